@@ -87,6 +87,8 @@ template <class T> void ReplaceShader(T*& slot, T* shader)
 struct Scene::Impl
 {
     CKorvantaModel* model = nullptr;
+    // The model's parts this Scene was made for (see CKorvantaModel::GetContentsGeneration).
+    unsigned int contents_generation = 0;
     unsigned int lod_flags = 0xFFFFFFFFu;
     float view_parameter = 0.0f;
     bool nicer_transparency = false;
@@ -129,6 +131,7 @@ void Scene::Initialize(CKorvantaModel* model)
 {
     Impl& impl = *impl_;
     impl.model = model;
+    impl.contents_generation = model ? model->GetContentsGeneration() : 0;
     impl.scene_graph.Initialize(model);
     impl.traversal = static_cast<Qon::Sg::qxFrustCullTraversal*>(nullptr);
     impl.traversal.adopt(Qon::Sg::qxFrustCullTraversal::_instantiateFromPool(nullptr));
@@ -246,9 +249,14 @@ void Scene::LoadMatrices(RenderSurface* surface)
     context->setRenderDestination(-1, Qon::Gfx::QX_GFX_BUFFER_SELECT(0));
 }
 
+bool Scene::IsStale() const
+{
+    return impl_->model && impl_->model->GetContentsGeneration() != impl_->contents_generation;
+}
+
 void Scene::Render(RenderSurface* surface, int transparency_pass, int shadow_pass)
 {
-    if (!surface || !surface->GetVisualContext())
+    if (!surface || !surface->GetVisualContext() || IsStale())
         return;
     LoadMatrices(surface);
     if (transparency_pass == 2)
@@ -390,7 +398,8 @@ void Scene::ApplyTransparentOutput(RenderSurface* surface)
 
 void Scene::OnTransactionEnd(int /*kind*/, UINT /*nIDName*/, UINT /*flags*/)
 {
-    impl_->scene_graph.OnTransactionEnd();
+    if (!IsStale())
+        impl_->scene_graph.OnTransactionEnd();
 }
 
 bool Scene::BelongsToModel(const void* data) const
@@ -414,7 +423,8 @@ bool Scene::BelongsToModel(const void* data) const
 
 void Scene::OnNotify(const char* name, void* data)
 {
-    if (!name)
+    // What a stale Scene kept (options, materials, nodes) may be gone: it hears nothing more.
+    if (!name || IsStale())
         return;
     Impl& impl = *impl_;
     const std::string_view what(name);

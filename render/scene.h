@@ -42,6 +42,9 @@ public:
     // traverse anew. Stencil shadows: the traversal's nodes read the pass from the frame information
     // while the traversal lasts.
     void Render(RenderSurface* surface, int transparency_pass = 0, int shadow_pass = 0);
+    // Whether the model's parts were all made anew (read again) since this Scene was made: it then
+    // draws and hears nothing, and its owner makes a new one for the model as it now is.
+    bool IsStale() const;
     // A new frame: nothing traversed before it is its output.
     void BeginFrame();
     // The frame's level-of-detail flags and view parameter, and whether the view leaves the finer

@@ -50,6 +50,8 @@ double PixelsBeyondBounds(const CRenderingOptions* pOptions, double pixelScale)
 
 void CSketchView::CreateSceneIfNeeded()
 {
+    if (m_pScene != nullptr && m_pScene->IsStale())
+        ReleaseScene();
     // Without a surface the Scene would have nowhere to draw: such views draw by the model.
     if (!UsesSceneGraph() || !TakesSceneRoad() || m_pScene != nullptr || m_pRenderSurface == nullptr ||
         m_pModel == nullptr)

@@ -441,6 +441,8 @@ void KorvantaController::awakeFromNib()
                 if (CKorvantaModel* pModel = pDoc->GetModel())
                     pView->AnimateToCamera(pModel->GetCamera(), 0.0);
                 pDoc->Activate();
+                // The camera may be the one shown already: the model read anew is drawn all the same.
+                pView->Invalidate(false);
             },
             notification::kModelDidRevert, pDocument);
     setStatusPaneString(0, platform::String(), false);

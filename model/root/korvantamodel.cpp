@@ -271,6 +271,7 @@ bool CKorvantaModel::CheckReferences()
 
 void CKorvantaModel::DeleteContents()
 {
+    ++m_contentsGeneration;
     CKorvantaModel* pPrevious = SetActiveModel(this);
     {
         CUndoSuspend suspend(true);
@@ -370,6 +371,7 @@ void CKorvantaModel::DeleteContents()
 
 void CKorvantaModel::Reset()
 {
+    ++m_contentsGeneration;
     CKorvantaModel* pPrevious = SetActiveModel(this);
     if (m_pUndoManager != nullptr)
     {

@@ -110,6 +110,10 @@ public:
     bool CheckReferences();
     // Erases or deletes every part.
     void DeleteContents();
+    // Counts the times every part was let go (DeleteContents, Reset: a revert's read follows): whoever
+    // keeps something made for the old parts (a drawing's materials, by their addresses) lets it go when
+    // this changes, as new parts may take those addresses.
+    unsigned int GetContentsGeneration() const { return m_contentsGeneration; }
     // Back to a new, empty model (the undo history is reset, listeners hear the model event).
     virtual void Reset();
 
@@ -344,6 +348,7 @@ public:
     CInstancePath m_activeComponentEditingPath;
     CCamera m_camera;
     CRenderingOptions* m_pRenderingOptions;
+    unsigned int m_contentsGeneration = 0;
     CShadowInfo* m_pShadowInfo;
     COptionsManager* m_pOptionsManager;
     CPageList* m_pPages;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -133,6 +134,60 @@ TEST_F(SketchViewSceneTest, ASceneIsBuiltOnlyWhereItCanDrawAndGoesWithTheSurface
     ASSERT_TRUE(view->AttachSurface());
     view->Refresh(0, false);
     EXPECT_EQ(view->GetScene(), nullptr);
+}
+
+// A model read anew (File > Revert resets it and reads the file into it; a model's parts may also all
+// be deleted and made again): the next frame draws what the model holds now, nothing the Scene kept of
+// the old parts, options or materials (with new parts at the old ones' addresses it drew the old ones'
+// colours; elsewhere it read freed ones).
+TEST_F(SketchViewSceneTest, AModelReadAnewIsDrawnAsItNowIs)
+{
+    const struct
+    {
+        const char* road;
+        std::function<void(CKorvantaModel*)> letGo;
+    } rows[] = {
+        {"reset", [](CKorvantaModel* pModel) { pModel->Reset(); }},
+        {"deleted and made again",
+         [](CKorvantaModel* pModel)
+         {
+             pModel->DeleteContents();
+             pModel->Initialize();
+         }},
+    };
+    ASSERT_TRUE(view->AttachSurface());
+    view->m_bScene = true;
+    const POINT p = view->ScreenPoint(kvtest::BoxScene::FrontCentroid());
+    const tavrel::utils::CColor background = kvtest::BoxScene::kBackground;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.road);
+        kvtest::BoxScene fresh;
+        view->SetModel(fresh.m_pModel);
+        view->Refresh(0, false);
+        ASSERT_NE(view->GetScene(), nullptr);
+        // The box's front face, lit, not the background.
+        const tavrel::utils::CColor front = view->ReadPixel(p.x, p.y);
+        EXPECT_GT(std::abs(front.GetGreen() - background.GetGreen()) +
+                      std::abs(front.GetBlue() - background.GetBlue()),
+                  48);
+        {
+            CUndoSuspend suspend(true);
+            row.letGo(fresh.m_pModel);
+            CRenderingOptions* pOptions = fresh.m_pModel->GetRenderingOptions();
+            pOptions->SetBackgroundColor(background);
+            pOptions->SetDrawHorizon(false);
+            pOptions->SetDrawGround(false);
+            pOptions->SetDisplaySketchAxes(false);
+        }
+        view->Refresh(0, false);
+        ASSERT_NE(view->GetScene(), nullptr);
+        const tavrel::utils::CColor after = view->ReadPixel(p.x, p.y);
+        EXPECT_NEAR(after.GetRed(), background.GetRed(), 8);
+        EXPECT_NEAR(after.GetGreen(), background.GetGreen(), 8);
+        EXPECT_NEAR(after.GetBlue(), background.GetBlue(), 8);
+        view->SetModel(nullptr);
+    }
 }
 
 // Both roads show the side of each face the eye sees: from outside the box its faces' own colours,

@@ -35,6 +35,7 @@
 #include "app/documents/korvantadocument.h"
 #include "app/inspectors/shadowpanelcontroller.h"
 #include "app/modelinfo/modelpropertiescontroller.h"
+#include "app/modelview/korvantaglview.h"
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "app/shell/modelrunner.h"
@@ -42,6 +43,7 @@
 #include "appkit/inspectormanager.h"
 #include "appkit/inspectorpanel.h"
 #include "model/components/component.h"
+#include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
@@ -883,9 +885,9 @@ void CloseByWindowManager(QWidget* pWindow)
     XFlush(display.get());
 }
 
-bool Checked(const platform::Window& window, const std::string& menu, const std::string& title)
+bool Checked(const platform::Window& window, const std::vector<std::string>& menus, const std::string& title)
 {
-    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, {menu}))
+    for (const platform::qt::ShownMenuItem& item : platform::qt::shownMenuItems(window, menus))
         if (item.title == title)
             return item.checked;
     return false;
@@ -893,8 +895,9 @@ bool Checked(const platform::Window& window, const std::string& menu, const std:
 
 } // namespace
 
-// The model edited (Edit > Select All, Delete), File > Revert asks; Revert there reads the file again,
-// the model whole and unedited; Cancel keeps the edit.
+// The model edited (Edit > Select All, Delete, and X-ray on from the View menu), File > Revert asks;
+// Revert there reads the file again, the model whole, unedited and drawn as saved; Cancel keeps the
+// edit.
 TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
 {
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
@@ -907,7 +910,9 @@ TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
     {
         SCOPED_TRACE(row.answer);
         int before = -1, edited = -1, after = -1;
-        bool bOffered = false, bEditedAfter = false;
+        bool bOffered = false, bEditedAfter = false, bXRayEdited = false, bXRayAfter = true;
+        bool bXRayDrawnAfter = true;
+        bool bDrawnSince = false;
         std::string asked;
         KorvantaDocument* pDocument = nullptr;
         std::vector<Step> steps;
@@ -921,7 +926,10 @@ TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
                                before = pDocument->GetModel()->GetRootComponent()->GetElementCount();
                                platform::qt::triggerShownMenuItem(*pMain, {"Edit"}, "Select All");
                                platform::qt::triggerShownMenuItem(*pMain, {"Edit"}, "Delete");
+                               platform::qt::triggerShownMenuItem(*pMain, {"View", "Face Style"}, "X-ray");
                                edited = pDocument->GetModel()->GetRootComponent()->GetElementCount();
+                               bXRayEdited =
+                                   pDocument->GetModel()->GetRenderingOptions()->GetModelTransparency();
                                return pDocument->isDocumentEdited();
                            });
         steps.emplace_back("File > Revert",
@@ -943,17 +951,27 @@ TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
                                        pButton->click();
                                return true;
                            });
-        steps.emplace_back("the model after",
-                           [&]
-                           {
-                               if (ShownBox() != nullptr || Documents().size() != 1)
-                                   return false;
-                               pDocument = Documents()[0];
-                               after = pDocument->GetModel()->GetRootComponent()->GetElementCount();
-                               bEditedAfter = pDocument->isDocumentEdited();
-                               pDocument->updateChangeCount(platform::kChangeCleared);
-                               return true;
-                           });
+        steps.emplace_back(
+            "the model after",
+            [&]
+            {
+                if (ShownBox() != nullptr || Documents().size() != 1)
+                    return false;
+                pDocument = Documents()[0];
+                after = pDocument->GetModel()->GetRootComponent()->GetElementCount();
+                bEditedAfter = pDocument->isDocumentEdited();
+                bXRayAfter = pDocument->GetModel()->GetRenderingOptions()->GetModelTransparency();
+                bXRayDrawnAfter = Checked(*platform::Window::mainWindow(), {"View", "Face Style"}, "X-ray");
+                // The revert starts the view's frame times afresh: a frame drawn since
+                // gives them a length.
+                KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument);
+                bDrawnSince = pController != nullptr && pController->GetMacView() != nullptr &&
+                              pController->GetMacView()->GetAverageFrameTime() > 0.0;
+                if (row.bReverted && !bDrawnSince)
+                    return false;
+                pDocument->updateChangeCount(platform::kChangeCleared);
+                return true;
+            });
         const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);
         EXPECT_EQ(reached, "the model after");
         EXPECT_TRUE(bOffered) << "no Revert in the File menu";
@@ -962,6 +980,10 @@ TEST_F(WindowMenuListTest, RevertFromTheFileMenuAsksAndReverts)
         EXPECT_LT(edited, before);
         EXPECT_EQ(after, row.bReverted ? before : edited);
         EXPECT_EQ(bEditedAfter, !row.bReverted);
+        EXPECT_TRUE(bXRayEdited);
+        EXPECT_EQ(bXRayAfter, !row.bReverted);
+        EXPECT_EQ(bXRayDrawnAfter, !row.bReverted);
+        EXPECT_TRUE(bDrawnSince) << "the model read anew is not drawn until something else redraws";
     }
 }
 
@@ -979,7 +1001,7 @@ TEST_F(WindowMenuListTest, ModelInfosCheckFollowsItsWindow)
                            platform::Window* pMain = platform::Window::mainWindow();
                            if (Documents().size() != 1 || ActivateWidgetOf(pMain) == nullptr)
                                return false;
-                           bCheckedBefore = Checked(*pMain, "Window", "Model Info");
+                           bCheckedBefore = Checked(*pMain, {"Window"}, "Model Info");
                            return platform::qt::triggerShownMenuItem(*pMain, {"Window"}, "Model Info");
                        });
     steps.emplace_back("its window shown and closed by the window manager",
@@ -992,7 +1014,7 @@ TEST_F(WindowMenuListTest, ModelInfosCheckFollowsItsWindow)
                                return false;
                            pInfo = platform::qt::widgetOfWindowPeer(pController->window()->peer())->window();
                            bShown = pInfo->isVisible();
-                           bCheckedShown = Checked(*platform::Window::mainWindow(), "Window", "Model Info");
+                           bCheckedShown = Checked(*platform::Window::mainWindow(), {"Window"}, "Model Info");
                            CloseByWindowManager(pInfo);
                            return true;
                        });
@@ -1001,7 +1023,7 @@ TEST_F(WindowMenuListTest, ModelInfosCheckFollowsItsWindow)
                        {
                            if (pInfo != nullptr && pInfo->isVisible())
                                return false;
-                           bCheckedAfter = Checked(*platform::Window::mainWindow(), "Window", "Model Info");
+                           bCheckedAfter = Checked(*platform::Window::mainWindow(), {"Window"}, "Model Info");
                            return true;
                        });
     const std::string reached = Run({(m_dir / "box.kvr").string()}, steps);

@@ -294,6 +294,93 @@ void Walk(bool bShadows)
     fs::remove_all(dir);
 }
 
+// The whole view compared, not the box alone: a model of the program's samples is drawn around it.
+void WholeView(Picture& picture)
+{
+    picture.left = picture.bottom = 0;
+    picture.right = picture.width;
+    picture.top = picture.height;
+}
+
+// Each style chosen, then the model reverted to its saved bytes: the view is drawn as the window drew
+// it when it opened, whatever the style chosen before left in the view's drawing. The red box, or one
+// of the program's samples (components placed several times) copied from the build.
+void RevertAfterEachStyle(const fs::path& sample)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const fs::path dir = fs::temp_directory_path() / ("kv_facestylesrevert_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path saved = platform::UserDefaults::standard().file();
+    platform::UserDefaults::standard().setFile(dir / "defaults.conf");
+    if (sample.empty())
+        ASSERT_TRUE(WriteRedBox(dir / "box.kvr"));
+    else
+        fs::copy_file(sample, dir / "box.kvr", fs::copy_options::overwrite_existing);
+    const bool bWhole = !sample.empty();
+    std::vector<std::string> faults;
+    int reverted = 0;
+    const ProgramRun run = RunUntilModelWindowShows(
+        dir / "box.kvr",
+        [&](KorvantaController& controller)
+        {
+            Settle();
+            Picture opened;
+            KorvantaDocument* pDocument = controller.korvantaDocument();
+            if (pDocument == nullptr || !Take(controller, opened))
+            {
+                faults.push_back("no picture of the opened model");
+                return;
+            }
+            if (bWhole)
+                WholeView(opened);
+            for (const std::string& style : kStyles)
+            {
+                if (!platform::qt::triggerShownMenuItem(*controller.window(), {"View", "Face Style"}, style))
+                {
+                    faults.push_back(style + " not chosen");
+                    continue;
+                }
+                Settle();
+                // Drawn in the style first, as the window shows it before the user reverts.
+                Picture chosen;
+                if (!Take(controller, chosen))
+                {
+                    faults.push_back(style + ": no picture");
+                    continue;
+                }
+                if (!pDocument->revertToSaved())
+                {
+                    faults.push_back(style + ": not reverted");
+                    continue;
+                }
+                Settle();
+                ++reverted;
+                Picture seen;
+                if (!Take(controller, seen))
+                {
+                    faults.push_back(style + ": no picture after the revert");
+                    continue;
+                }
+                if (bWhole)
+                    WholeView(seen);
+                const std::string difference = Compare(seen, opened);
+                if (!difference.empty())
+                    faults.push_back(style + ", reverted: " + difference);
+            }
+            pDocument->updateChangeCount(platform::kChangeCleared);
+        });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.bActed);
+    EXPECT_EQ(reverted, static_cast<int>(std::size(kStyles)));
+    std::string all;
+    for (const std::string& fault : faults)
+        all += fault + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+
+    platform::UserDefaults::standard().setFile(saved);
+    fs::remove_all(dir);
+}
+
 } // namespace facestyleswindow
 
 using namespace facestyleswindow;
@@ -320,4 +407,16 @@ TEST(FaceStylesWindowTest, WithShadowsOn)
 TEST(FaceStylesWindowTest, WithShadowsOff)
 {
     Walk(false);
+}
+
+TEST(FaceStylesWindowTest, ARevertDrawsTheSavedStyleWhicheverWasChosen)
+{
+    {
+        SCOPED_TRACE("the red box");
+        RevertAfterEachStyle({});
+    }
+    {
+        SCOPED_TRACE("the components sample");
+        RevertAfterEachStyle("bin/Resources/Samples/components.kvr");
+    }
 }
