@@ -28,6 +28,7 @@
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
 #include "model/text/dimensionlinear.h"
+#include "model/text/dimensionstyle.h"
 #include "model/text/text.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
@@ -205,7 +206,10 @@ void RunWholeModel(Reader& in)
         {
             const CPoint3d a(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
             const CPoint3d b(in.Coordinate(mode), in.Coordinate(mode), in.Coordinate(mode));
-            pContainer->AddElement(new CDimensionLinear(CPointRef(a), CPointRef(b)));
+            // With the model's dimension style, whose font every dimension of a model carries.
+            auto* pDimension = new CDimensionLinear(CPointRef(a), CPointRef(b));
+            pDimension->ApplyStyle(model.GetDimensionStyle());
+            pContainer->AddElement(pDimension);
             break;
         }
         case 5:

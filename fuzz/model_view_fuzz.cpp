@@ -132,7 +132,7 @@ void FillSeedModel(CKorvantaModel& model)
 void Walk(CKorvantaModel& model)
 {
     CComponent* pRoot = model.GetRootComponent();
-    CRenderingOptions options;
+    CRenderingOptions options = CRenderingOptions::Unrecorded();
     CViewDefinition definition(CPoint3d(3, -8, 6), CPoint3d(5, 5, 0), tavrel::geometry::CVector3d(0, 0, 1));
     kvtest::RecordingView view;
     view.answers.pModel = &model;

@@ -6,6 +6,7 @@
 #include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"
+#include "platform/base/cores.h"
 
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
@@ -46,6 +47,23 @@ int64_t IntPower(int64_t base, int exponent)
 void CHlrItemIndex::Release()
 {
     *this = CHlrItemIndex();
+}
+
+void CHlrItemIndex::KeepGridOnly()
+{
+    CHlrItemIndex kept;
+    kept.m_n = m_n;
+    kept.m_collected = std::move(m_collected);
+    kept.m_gx = m_gx;
+    kept.m_gy = m_gy;
+    kept.m_bx = m_bx;
+    kept.m_by = m_by;
+    kept.m_bw = m_bw;
+    kept.m_bh = m_bh;
+    kept.m_binStart = std::move(m_binStart);
+    kept.m_binItems = std::move(m_binItems);
+    kept.m_largeItems = std::move(m_largeItems);
+    *this = std::move(kept);
 }
 
 void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
@@ -257,6 +275,11 @@ void CHlrItemIndex::CellRange(double xmin, double xmax, double ymin, double ymax
 
 int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out)
 {
+    return FindItemsInBins(box, out, m_collected.data());
+}
+
+int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected) const
+{
     if (m_gx == 0)
         return -1;
     int c0, c1, r0, r1;
@@ -274,15 +297,15 @@ int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out)
             for (int k = m_binStart[cellIndex]; k < m_binStart[cellIndex + 1]; ++k)
             {
                 const int item = m_binItems[k];
-                if (m_collected[item])
+                if (collected[item])
                     continue;
-                m_collected[item] = 1;
+                collected[item] = 1;
                 out[count++] = item;
             }
         }
     }
     for (int k = static_cast<int>(m_largeItems.size()); k < count; ++k)
-        m_collected[out[k]] = 0;
+        collected[out[k]] = 0;
     return count;
 }
 
@@ -392,6 +415,24 @@ int CHlrItemIndex::FindCandidateItems(const HlrItem& box, int64_t code, int* out
     const int m = std::min({cx, cy, cz});
     if (tileCount < m)
         return tileCount;
+    return CopySortedCandidates(cx, cy, cz, out);
+}
+
+int CHlrItemIndex::FindBoxCandidates(const HlrItem& box, int* out) const
+{
+    const int n = m_n;
+    if (n == 0)
+        return 0;
+    const int cx = SearchSorted(box.xmax, m_xKeys.data(), n, false);
+    const int cy = SearchSorted(box.ymax, m_yKeys.data(), n, false);
+    const int cz = n - SearchSorted(box.zmin, m_zKeys.data(), n, true) + 1;
+    return CopySortedCandidates(cx, cy, cz, out);
+}
+
+int CHlrItemIndex::CopySortedCandidates(int cx, int cy, int cz, int* out) const
+{
+    const int n = m_n;
+    const int m = std::min({cx, cy, cz});
     if (m == cx)
     {
         std::copy(m_xItems.begin(), m_xItems.begin() + cx, out);
@@ -543,37 +584,132 @@ bool CHlr::CutAtNearPlane(CPoint3d& p0, CPoint3d& p1) const
     return true;
 }
 
+namespace
+{
+void SetSegmentBox(HlrItem& box, const CPoint3d& p0, const CPoint3d& p1)
+{
+    box.xmin = std::min(p0.m_x, p1.m_x);
+    box.xmax = std::max(p0.m_x, p1.m_x);
+    box.ymin = std::min(p0.m_y, p1.m_y);
+    box.ymax = std::max(p0.m_y, p1.m_y);
+    box.zmin = std::min(p0.m_z, p1.m_z);
+    box.zmax = std::max(p0.m_z, p1.m_z);
+}
+} // namespace
+
+int CHlr::KeepHidingCandidates(const HlrItem& box, int* candidates, int found) const
+{
+    const double tol = g_lengthTolerance;
+    int kept = 0;
+    for (int k = 0; k < found; ++k)
+    {
+        const HlrItem* p = m_items.GetItem(candidates[k] - 1);
+        if (box.xmin < p->xmax && p->xmin < box.xmax && box.ymin < p->ymax && p->ymin < box.ymax &&
+            box.zmin < p->zmax && std::fabs(p->c) >= tol)
+            candidates[kept++] = candidates[k];
+    }
+    return kept;
+}
+
 int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
 {
     const int n = m_items.GetCount();
     if (n == 0 || !m_index.IsBuilt())
         return 0;
     HlrItem* pQuery = m_items.GetItem(n);
-    pQuery->xmin = std::min(p0.m_x, p1.m_x);
-    pQuery->xmax = std::max(p0.m_x, p1.m_x);
-    pQuery->ymin = std::min(p0.m_y, p1.m_y);
-    pQuery->ymax = std::max(p0.m_y, p1.m_y);
-    pQuery->zmin = std::min(p0.m_z, p1.m_z);
-    pQuery->zmax = std::max(p0.m_z, p1.m_z);
+    SetSegmentBox(*pQuery, p0, p1);
     if (static_cast<int>(m_candidates.size()) < n)
         m_candidates.resize(n);
     int found = m_index.FindItemsInBins(*pQuery, m_candidates.data());
     if (found < 0)
         found = m_index.FindCandidateItems(*pQuery, 0, m_candidates.data());
-    const double tol = g_lengthTolerance;
-    int kept = 0;
-    for (int k = 0; k < found; ++k)
+    return KeepHidingCandidates(*pQuery, m_candidates.data(), found);
+}
+
+int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1, int* candidates,
+                               unsigned char* collected) const
+{
+    const int n = m_items.GetCount();
+    if (n == 0 || !m_index.IsBuilt())
+        return 0;
+    // Only the box of the query is read.
+    HlrItem query{};
+    SetSegmentBox(query, p0, p1);
+    int found = m_index.FindItemsInBins(query, candidates, collected);
+    if (found < 0)
+        found = m_index.FindBoxCandidates(query, candidates);
+    return KeepHidingCandidates(query, candidates, found);
+}
+
+void CHlr::HidePending()
+{
+    if (m_pending.empty())
+        return;
+    const size_t count = m_pending.size();
+    const unsigned parts = platform::PartsFor(count);
+    if (m_hideParts.size() < parts)
+        m_hideParts.resize(parts);
+    const size_t n = static_cast<size_t>(std::max(m_items.GetCount(), 0));
+    platform::RunInParts(parts, count,
+                         [this, n](unsigned part, size_t begin, size_t end)
+                         {
+                             HidePart& work = m_hideParts[part];
+                             if (work.candidates.size() < std::max<size_t>(n, 1))
+                                 work.candidates.resize(std::max<size_t>(n, 1));
+                             if (work.collected.size() < n + 1)
+                                 work.collected.assign(n + 1, 0);
+                             work.pieces.clear();
+                             for (size_t i = begin; i < end; ++i)
+                             {
+                                 PendingSegment& segment = m_pending[i];
+                                 segment.part = part;
+                                 segment.first = work.pieces.size();
+                                 const int found = FindHidingCandidates(
+                                     segment.p0, segment.p1, work.candidates.data(), work.collected.data());
+                                 if (found == 0)
+                                 {
+                                     work.pieces.push_back(segment.p0);
+                                     work.pieces.push_back(segment.p1);
+                                 }
+                                 else
+                                 {
+                                     const int k = ClipSegmentAgainstItems(m_items, work.candidates.data(),
+                                                                           found, segment.p0, segment.p1,
+                                                                           work.clip, work.clipped);
+                                     for (int j = 0; j + 1 < k; j += 2)
+                                     {
+                                         work.pieces.push_back(work.clipped[j]);
+                                         work.pieces.push_back(work.clipped[j + 1]);
+                                     }
+                                 }
+                                 segment.count = work.pieces.size() - segment.first;
+                             }
+                         });
+    for (const PendingSegment& segment : m_pending)
     {
-        const HlrItem* p = m_items.GetItem(m_candidates[k] - 1);
-        if (pQuery->xmin < p->xmax && p->xmin < pQuery->xmax && pQuery->ymin < p->ymax &&
-            p->ymin < pQuery->ymax && pQuery->zmin < p->zmax && std::fabs(p->c) >= tol)
-            m_candidates[kept++] = m_candidates[k];
+        const std::vector<CPoint3d>& pieces = m_hideParts[segment.part].pieces;
+        for (size_t j = segment.first; j + 1 < segment.first + segment.count; j += 2)
+        {
+            AddPoint(segment.kind, segment.pEdge, pieces[j], true);
+            AddPoint(segment.kind, segment.pEdge, pieces[j + 1], false);
+        }
     }
-    return kept;
+    m_pending.clear();
+}
+
+void CHlr::ReleasePending()
+{
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_hideParts.clear();
+    m_hideParts.shrink_to_fit();
 }
 
 void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
 {
+    // Whatever is hidden on its own comes after the segments that wait.
+    if (!m_bBatching)
+        HidePending();
     // A section line is not cut by the plane it lies in, the head of the list.
     for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
     {
@@ -597,8 +733,16 @@ void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
 
     if (m_bNoHiding)
     {
+        HidePending();
         AddPoint(kind, pEdge, p0, true);
         AddPoint(kind, pEdge, p1, false);
+        return;
+    }
+    if (m_bBatching)
+    {
+        m_pending.push_back(PendingSegment{pEdge, p0, p1, kind, 0, 0, 0});
+        if (m_pending.size() >= kHideBatch)
+            HidePending();
         return;
     }
     const int n = FindHidingCandidates(p0, p1);

@@ -16,6 +16,10 @@ public:
     // Builds over the first n items of the pool.
     void Build(const CHlrItemPool& pool, int n);
     void Release();
+    // Lets go of all but the query grid (FindItemsInBins): the rest serves the hiding and the face
+    // crossings, and a large run's regions, which ask only the grid, need its memory. The sorted lists
+    // and the tiles answer nothing after it; the index counts its items still.
+    void KeepGridOnly();
     bool IsBuilt() const { return m_n > 0; }
     // The number of items it was built over.
     int GetItemCount() const { return m_n; }
@@ -39,6 +43,11 @@ public:
     // that answers the queries of short segments; -1 when the grid cannot answer (no grid, or a box
     // over too many cells), and the caller asks FindCandidateItems.
     int FindItemsInBins(const HlrItem& box, int* out);
+    // The same with the caller's flags, one byte for each item number and 0 between queries: queries
+    // that bring their own flags and buffers may run side by side.
+    int FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected) const;
+    // FindCandidateItems for a plain box query (code 0), which reads the index only.
+    int FindBoxCandidates(const HlrItem& box, int* out) const;
     int GetColumns() const { return m_nx; }
     int GetRows() const { return m_ny; }
     int GetStraddleCapacity() const { return m_cap; }
@@ -57,6 +66,8 @@ private:
     int CollectTileItems(int64_t code, int* out);
     // The tiles of a code, the last one touched first, as the tile lists are listed.
     void TilesOfCode(int64_t code, std::vector<int>& tiles) const;
+    // The shortest of the three sorted lists' heads, whose lengths along x, y and depth are given.
+    int CopySortedCandidates(int cx, int cy, int cz, int* out) const;
     // The position of a 1-based item in the lists of those tiles, as an ascending key; -1 when no
     // list holds it.
     int64_t TilePosition(const std::vector<int>& tiles, int item) const;

@@ -124,6 +124,7 @@ void CHlr::EraseCapturedFace(CFace* pFace)
 void CHlr::ReleaseWorkingData()
 {
     CUndoSuspend suspend;
+    ReleasePending();
     m_index.Release();
     m_items.Release();
     m_itemModelBoxes.clear();

@@ -20,6 +20,7 @@
 #include "hlr/hlritem.h"
 #include "hlr/hlrsketchview.h"
 #include "hlr/hlrvertexindex.h"
+#include "hlr/segmentclip.h"
 #include "model/algorithms/octree.h"
 #include "model/topology/edge.h"
 
@@ -440,6 +441,16 @@ private:
     void Project(tavrel::geometry::CPoint3d& p) const;
     // Fills the candidate list for a projected segment and keeps only those that can hide it.
     int FindHidingCandidates(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1);
+    // The same into the caller's list, with the caller's flags for the index's query (one byte an item
+    // number, all 0): reads the items and the index only.
+    int FindHidingCandidates(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1,
+                             int* candidates, unsigned char* collected) const;
+    // The candidates of the box that can hide it: boxes overlapping in x, y and depth, planes not seen
+    // edge-on. Answers how many of the first found are kept, in their order.
+    int KeepHidingCandidates(const HlrItem& box, int* candidates, int found) const;
+    // Hides the segments that wait, side by side, and routes their visible pieces in the order the
+    // segments came, as if each had been hidden on its own.
+    void HidePending();
     int ComputeOutcode(const tavrel::geometry::CPoint3d& p) const;
     bool ClipAtX(tavrel::geometry::CPoint3d& point, const tavrel::geometry::CPoint3d& from,
                  const tavrel::geometry::CPoint3d& to) const;
@@ -492,6 +503,38 @@ private:
                                  const std::vector<CFace*>& list, size_t index) const;
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
+    CHlrClipScratch m_clipScratch;
+    // Hiding a segment reads only the items and their index, which stay as they are while the model's
+    // edges are hidden, so the segments of a run of edges wait here and are hidden side by side; their
+    // pieces are routed in order once the run ends, before anything else is drawn or any state the
+    // routing reads (the view's layers, the clip planes) changes.
+    struct PendingSegment
+    {
+        CEdge* pEdge;
+        tavrel::geometry::CPoint3d p0;
+        tavrel::geometry::CPoint3d p1;
+        int kind;
+        unsigned part;
+        size_t first;
+        size_t count;
+    };
+    // What one part of the hiding works in and the pieces it found, point pairs.
+    struct HidePart
+    {
+        std::vector<int> candidates;
+        std::vector<unsigned char> collected;
+        CHlrClipScratch clip;
+        std::vector<tavrel::geometry::CPoint3d> clipped;
+        std::vector<tavrel::geometry::CPoint3d> pieces;
+    };
+    // Enough segments that the parts' hand-over costs little beside them, few enough that what waits
+    // stays small.
+    static constexpr size_t kHideBatch = 1 << 15;
+    bool m_bBatching = false;
+    std::vector<PendingSegment> m_pending;
+    std::vector<HidePart> m_hideParts;
+    // Lets go of what the waiting segments and the parts held.
+    void ReleasePending();
     // Polygon clipping of face items: points in, points out.
     std::vector<tavrel::geometry::CPoint3d> m_inputVertices;
     std::vector<tavrel::geometry::CPoint3d> m_outputVertices;

@@ -696,6 +696,9 @@ void CHlr::BuildRegions()
 {
     CUndoSuspend suspend;
     PruneDanglingEdges();
+    // Tracing and filling find no vertex by its place.
+    if (m_pVertices)
+        m_pVertices->ForgetPlaces();
     // The faces of this stage, erased on every way out: an output may abandon the run by throwing.
     struct Faces
     {
@@ -778,6 +781,11 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     std::set<HalfEdge> broken;
     const MadeLater later;
     m_tracedPoints.clear();
+    // Each half edge is walked once, its start a point of one face: the points' room is made once,
+    // where grown as they came it would at times hold them twice over.
+    const size_t liveEdges = static_cast<size_t>(
+        std::count_if(edges.begin(), edges.end(), [](const CHlrEdge* p) { return p != nullptr; }));
+    m_tracedPoints.reserve(2 * liveEdges);
     m_tracedRegions.clear();
     m_tracedOutlines.clear();
     m_tracedRegionsFrom = regions.size();

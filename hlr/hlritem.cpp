@@ -141,6 +141,19 @@ int GetItemPolyline(const HlrItem& item, CPoint3d* points, unsigned char* penByt
     return n;
 }
 
+int CountItemPolylinePoints(const HlrItem& item)
+{
+    int n = 0;
+    for (int i = 0; i < item.segmentCount; ++i)
+    {
+        const double* s = item.segments + 6 * i;
+        const double* last = s - 3;
+        const bool bJoins = n > 0 && last[0] == s[0] && last[1] == s[1] && last[2] == s[2];
+        n += bJoins ? 1 : 2;
+    }
+    return n;
+}
+
 HlrShadeLevels HlrShadeLevels::FromShadowSettings(bool bSunShades, double lightPercent, double darkPercent)
 {
     HlrShadeLevels levels;

@@ -72,6 +72,8 @@ private:
 // The item's boundary as points with one pen byte each (1 starts a run, 0 continues); answers the
 // number of points written. The buffers hold at least 2 × segmentCount entries.
 int GetItemPolyline(const HlrItem& item, tavrel::geometry::CPoint3d* points, unsigned char* penBytes);
+// The number of points GetItemPolyline writes for the item.
+int CountItemPolylinePoints(const HlrItem& item);
 
 // How bright lit and unlit sides are: the sun's "Light" and "Dark" percentages when the sun shades
 // (sun used for all shading, or shadows displayed), else the fixed 0.8 and 0.4.

@@ -116,11 +116,19 @@ void CHlr::OutputEntities(CComponent* pComponent, const CTransformation& M)
         if (pEntity == nullptr)
             continue;
         StepProgress();
-        switch (pEntity->GetEntityType())
+        const int type = pEntity->GetEntityType();
+        if (type == KVR_Edge)
         {
-        case KVR_Edge:
+            // An edge's segments wait to be hidden with those of the edges after it.
+            CHlrRestore<bool> batching(m_bBatching);
+            m_bBatching = true;
             OutputEdge(static_cast<CEdge*>(pEntity), M);
-            break;
+            continue;
+        }
+        // Anything else may change what the waiting segments' routing reads, or draw on its own.
+        HidePending();
+        switch (type)
+        {
         case KVR_ComponentInstance:
         case KVR_Group:
         case KVR_Image:
@@ -141,6 +149,7 @@ void CHlr::OutputEntities(CComponent* pComponent, const CTransformation& M)
             break;
         }
     }
+    HidePending();
 }
 
 void CHlr::OutputEdge(CEdge* pEdge, const CTransformation& M)

@@ -322,6 +322,10 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
             }
             if (m_bRegions)
             {
+                // The regions are the run's largest part, and they ask only the items and the index's
+                // grid: what served the hiding and the face crossings goes first.
+                std::vector<ModelBox>().swap(m_itemModelBoxes);
+                m_index.KeepGridOnly();
                 BeginProgressStage(95.0, 6 * m_hlrEdges.size());
                 DrawArrangement();
                 ReleaseOctrees();
@@ -356,7 +360,9 @@ void CHlr::ReportProgress()
 
 void CHlr::AbandonRun()
 {
-    // What was captured goes without being emitted, and the index with it.
+    // What was captured goes without being emitted, and the index with it; segments still waiting
+    // to be hidden are dropped.
+    ReleasePending();
     ReleaseCaptured();
     ReleaseItemIndex();
 }
@@ -483,11 +489,15 @@ void CHlr::OutputVisibleLines()
         // Their points are already projected.
         CHlrRestore<double> restore(m_perspectiveDistance);
         m_perspectiveDistance = 0.0;
+        CHlrRestore<bool> batching(m_bBatching);
+        m_bBatching = true;
         for (size_t k = 0; k + 6 <= segments.size(); k += 6)
             HideSegment(1, nullptr, CPoint3d(segments[k], segments[k + 1], segments[k + 2]),
                         CPoint3d(segments[k + 3], segments[k + 4], segments[k + 5]));
+        HidePending();
     }
     OutputEntities(m_pRoot, m_viewTransform);
+    ReleasePending();
 }
 
 void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
@@ -514,18 +524,24 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     // The side of each candidate against the plane of the item sideItem names.
     std::vector<signed char> sides(static_cast<size_t>(n), 0);
     std::vector<int> sideItem(static_cast<size_t>(n), -1);
+    // Room for every item's polyline at once: grown as it fills, the list would at times hold twice
+    // its points, old and new copies, at the run's highest memory. Only the pages written are taken.
+    size_t polylinePoints = 0;
+    for (int k = 0; k < n; ++k)
+        polylinePoints += static_cast<size_t>(CountItemPolylinePoints(*m_items.GetItem(k)));
+    polylines.reserve(polylinePoints);
+    std::vector<CPoint3d> written;
     auto polylineOf = [&](int k, const HlrItem& item) -> const CPoint3d*
     {
         const size_t slot = static_cast<size_t>(k);
         if (polylineStart[slot] == SIZE_MAX)
         {
             const size_t capacity = 2 * static_cast<size_t>(std::max(item.segmentCount, 0)) + 2;
-            const size_t start = polylines.size();
-            polylines.resize(start + capacity);
+            written.resize(capacity);
             pens.resize(capacity);
-            polylineSize[slot] = GetItemPolyline(item, polylines.data() + start, pens.data());
-            polylines.resize(start + static_cast<size_t>(polylineSize[slot]));
-            polylineStart[slot] = start;
+            polylineSize[slot] = GetItemPolyline(item, written.data(), pens.data());
+            polylineStart[slot] = polylines.size();
+            polylines.insert(polylines.end(), written.begin(), written.begin() + polylineSize[slot]);
         }
         return polylines.data() + polylineStart[slot];
     };

@@ -44,6 +44,26 @@ void CHlrVertexIndex::File(const Slot& entry)
     m_slots[slot] = entry;
 }
 
+void CHlrVertexIndex::ForgetPlaces()
+{
+    std::vector<Slot>().swap(m_slots);
+}
+
+void CHlrVertexIndex::FileAgain()
+{
+    if (!m_slots.empty() || m_vertices.empty())
+        return;
+    std::size_t size = 64;
+    while (2 * (m_vertices.size() + 1) > size)
+        size *= 2;
+    m_slots.assign(size, Slot{0, kEmpty});
+    for (std::size_t k = 0; k < m_vertices.size(); ++k)
+    {
+        const CPoint3d& p = m_vertices[k]->GetPosition();
+        File(Slot{KeyOf(CellOf(p.m_x), CellOf(p.m_y)), static_cast<std::uint32_t>(k)});
+    }
+}
+
 std::int64_t CHlrVertexIndex::CellOf(double v) const
 {
     // Points far beyond any page share the outermost cells; equality still decides.
@@ -70,6 +90,7 @@ CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
     const std::int64_t y0 = CellOf(point.m_y - reach), y1 = CellOf(point.m_y + reach);
     CVertex* pFound = nullptr;
     std::uint32_t foundNumber = std::numeric_limits<std::uint32_t>::max();
+    FileAgain();
     for (std::int64_t x = x0; x <= x1; ++x)
     {
         for (std::int64_t y = y0; y <= y1; ++y)
@@ -95,6 +116,7 @@ CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
     if (pFound != nullptr)
         return pFound;
     auto* pVertex = new CVertex(point);
+    FileAgain();
     // At most half full, so that a search soon meets an empty slot; grown, every vertex is filed again.
     if (2 * (m_vertices.size() + 1) > m_slots.size())
     {

@@ -25,6 +25,9 @@ public:
     CVertex* FindOrInsert(const tavrel::geometry::CPoint3d& point);
     // Every vertex in the order made.
     const std::vector<CVertex*>& GetVertices() const { return m_vertices; }
+    // Lets go of the table that finds vertices by place, keeping the vertices: a run's regions need
+    // the list alone, and a large page's table is tens of megabytes. A later search files them again.
+    void ForgetPlaces();
 
 private:
     static std::uint64_t KeyOf(std::int64_t x, std::int64_t y);
@@ -45,5 +48,7 @@ private:
     static constexpr std::uint32_t kEmpty = UINT32_MAX;
     // Puts the entry in the first empty slot from its key's.
     void File(const Slot& entry);
+    // The table made again after ForgetPlaces, every vertex filed where it was.
+    void FileAgain();
     std::vector<Slot> m_slots;
 };

@@ -103,7 +103,7 @@ int LoopCrossings(const CPoint2d& P, const CPoint2d& D, double t0, double t1, co
     return crossings % 2;
 }
 
-void XorBoundaries(std::vector<double> A, std::vector<double> B, std::vector<double>& out)
+void XorBoundaries(std::vector<double>& A, std::vector<double>& B, std::vector<double>& out)
 {
     out.clear();
     std::sort(A.begin(), A.end());
@@ -137,7 +137,7 @@ void XorBoundaries(std::vector<double> A, std::vector<double> B, std::vector<dou
     out.insert(out.end(), B.begin() + j, B.end());
 }
 
-void IntersectIntervals(std::vector<double> W, std::vector<double> C, std::vector<double>& out)
+void IntersectIntervals(std::vector<double>& W, std::vector<double>& C, std::vector<double>& out)
 {
     out.clear();
     std::sort(W.begin(), W.end());
@@ -184,10 +184,12 @@ void IntersectIntervals(std::vector<double> W, std::vector<double> C, std::vecto
 }
 
 void FaceOutsideIntervals(double t0, double t1, const CPoint2d& origin, const CPoint2d& direction,
-                          const HlrItem& item, std::vector<double>& W)
+                          const HlrItem& item, std::vector<double>& W, CHlrClipScratch& scratch)
 {
-    std::vector<double> A(W);
-    std::vector<double> B;
+    std::vector<double>& A = scratch.crossings;
+    std::vector<double>& B = scratch.overlaps;
+    A.assign(W.begin(), W.end());
+    B.clear();
     bool bInside = false;
     const int loops = item.loopSizes != nullptr ? item.loopCount : 1;
     int offset = 0;
@@ -207,10 +209,11 @@ void FaceOutsideIntervals(double t0, double t1, const CPoint2d& origin, const CP
         A.push_back(t0);
     if (A.size() % 2 == 1)
         A.push_back(t1);
-    XorBoundaries(std::move(A), std::move(B), W);
+    XorBoundaries(A, B, W);
 }
 
-int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
+int ClipSegmentAgainstItems(const CHlrItemPool& items, const int* candidates, int n, const CPoint3d& p0,
+                            const CPoint3d& p1, CHlrClipScratch& scratch, std::vector<CPoint3d>& points)
 {
     CVector3d d = p1 - p0;
     double length3 = 0.0;
@@ -226,15 +229,16 @@ int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
     const double ratio = length3 / length2;
     const double tol = g_lengthTolerance;
 
-    std::vector<double> V{0.0, length2};
-    std::vector<double> W;
-    std::vector<double> merged;
+    std::vector<double>& V = scratch.visible;
+    std::vector<double>& W = scratch.outside;
+    std::vector<double>& merged = scratch.merged;
+    V.assign({0.0, length2});
     const double sxmin = std::min(p0.m_x, p1.m_x), sxmax = std::max(p0.m_x, p1.m_x);
     const double symin = std::min(p0.m_y, p1.m_y), symax = std::max(p0.m_y, p1.m_y);
     const double szmin = std::min(p0.m_z, p1.m_z);
     for (int k = 0; k < n && !V.empty(); ++k)
     {
-        const HlrItem* pItem = m_items.GetItem(m_candidates[k] - 1);
+        const HlrItem* pItem = items.GetItem(candidates[k] - 1);
         if (pItem == nullptr)
             continue;
         const HlrItem& item = *pItem;
@@ -258,28 +262,39 @@ int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
             const double tc = s0 * length2 / (s0 - s1);
             if (s0 < 0.0)
             {
-                W = {tc, length2};
+                W.assign({tc, length2});
                 t1 = tc;
             }
             else
             {
-                W = {0.0, tc};
+                W.assign({0.0, tc});
                 t0 = tc;
             }
         }
-        FaceOutsideIntervals(t0, t1, P, D, item, W);
+        FaceOutsideIntervals(t0, t1, P, D, item, W, scratch);
+        // Both lists are this segment's own: sorting them in place changes nothing the loop reads.
         IntersectIntervals(W, V, merged);
         V.swap(merged);
     }
 
-    if (V.size() > m_points.size())
-        GrowPointBuffer(static_cast<int>(V.size() - m_points.size()) + 64);
+    if (V.size() > points.size())
+        points.resize(V.size() + 64);
     int written = 0;
     for (double t : V)
     {
         if (t == -1.0)
             continue;
-        m_points[written++] = p0 + d * (t * ratio);
+        points[written++] = p0 + d * (t * ratio);
     }
+    return written;
+}
+
+int CHlr::ClipSegmentAgainstFaces(const CPoint3d& p0, const CPoint3d& p1, int n)
+{
+    const int written =
+        ClipSegmentAgainstItems(m_items, m_candidates.data(), n, p0, p1, m_clipScratch, m_points);
+    // The point buffer's parameters stay as long as its points.
+    if (m_pointParameters.size() < m_points.size())
+        m_pointParameters.resize(m_points.size());
     return written;
 }

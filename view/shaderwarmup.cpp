@@ -20,22 +20,19 @@ constexpr std::uintmax_t kLeastWarmedModelBytes = 8u * 1024 * 1024;
 // own road would need its render engine and a model on this thread, beside the read on the other. The
 // warm-up's test holds the two to the same states, draw by draw.
 
-// A triangle facing the eye, in the layout the engine draws a face group's corners from memory:
-// position, normal and texture coordinates interleaved, 32 bytes a corner.
+// A triangle facing the eye, in the layout the engine draws the corners of a face group without a
+// texture from memory: position and normal interleaved, 24 bytes a corner.
 struct Corner
 {
     GLfloat position[3];
     GLfloat normal[3];
-    GLfloat texture[2];
 };
-constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f}},
-                                 {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 0.0f}},
-                                 {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f}}};
+constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+                                 {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
+                                 {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
 // Edges' segments, positions only, as edge lists are drawn: the thin edges' list and the profiles'.
 constexpr GLfloat kEdgeSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
 constexpr GLfloat kProfileSegment[2][3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
-// A face group's corners feed the texture coordinates of every unit the engine sets up.
-constexpr GLenum kTextureUnits = 8;
 
 // What every draw of a picture shares: the engine's state defaults (no dithering), the depth test,
 // and the model's light, a directional one at the eye.
@@ -65,24 +62,11 @@ void DrawFaceSides()
     glVertexPointer(3, GL_FLOAT, sizeof(Corner), kTriangle[0].position);
     glEnableClientState(GL_NORMAL_ARRAY);
     glNormalPointer(GL_FLOAT, sizeof(Corner), kTriangle[0].normal);
-    for (GLenum unit = 0; unit < kTextureUnits; ++unit)
-    {
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, sizeof(Corner), kTriangle[0].texture);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
     for (GLenum culled : {GL_FRONT, GL_BACK})
     {
         glCullFace(culled);
         glDrawArrays(GL_TRIANGLES, 0, 3);
     }
-    for (GLenum unit = 0; unit < kTextureUnits; ++unit)
-    {
-        glClientActiveTexture(GL_TEXTURE0 + unit);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    }
-    glClientActiveTexture(GL_TEXTURE0);
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_POLYGON_OFFSET_POINT);
     glDisable(GL_POLYGON_OFFSET_LINE);

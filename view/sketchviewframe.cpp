@@ -135,7 +135,19 @@ void CSketchView::Refresh(int nIgnored, bool bSwap)
 
         // Stated once, at this frame's detail and draw mode, for the frame and what follows it.
         const CViewFrame::Stated stated = StateFrame();
-        DrawFrame(nIgnored, bSwap);
+        try
+        {
+            DrawFrame(nIgnored, bSwap);
+        }
+        catch (...)
+        {
+            // A frame that ends by an exception still ends its detail frame and gives back the detail
+            // it asked for: the next frame would find this one open and skip its own adjustment.
+            m_pLevelOfDetail->EndFrame();
+            if (bPushed)
+                PopRequiredLevelOfDetail();
+            throw;
+        }
 
         if (!m_bItemBufferHeld)
             m_drawMode = kDrawNormal;

@@ -733,14 +733,25 @@ void KorvantaDocument::onAutosave()
     m_pDoc->OnAutosave();
 }
 
+// Whether section planes show and whether they cut are display settings, as the window's other ones
+// are: changed with undo recording off, so that no operation needs to be open. The file stores them,
+// so the change marks the document edited.
 void KorvantaDocument::sectionToggleDisplay()
 {
-    m_pDoc->ToggleSectionPlanes();
+    {
+        CUndoSuspend suspend;
+        m_pDoc->ToggleSectionPlanes();
+    }
+    updateChangeCount(platform::kChangeDone);
 }
 
 void KorvantaDocument::sectionToggleActivation()
 {
-    m_pDoc->ToggleSectionCuts();
+    {
+        CUndoSuspend suspend;
+        m_pDoc->ToggleSectionCuts();
+    }
+    updateChangeCount(platform::kChangeDone);
 }
 
 void KorvantaDocument::sectionHideAll()

@@ -339,7 +339,8 @@ void WatermarksController::unregisterNotificationObservers()
 void WatermarksController::onExpand()
 {
     registerNotificationObservers();
-    updateControls();
+    // Collapsed, the panel heard of no window becoming main.
+    rebuildAndUpdate();
 }
 
 void WatermarksController::onCollapse()
@@ -349,17 +350,26 @@ void WatermarksController::onCollapse()
 
 void WatermarksController::rebuildAndUpdate()
 {
+    followActiveModel();
     updateWatermarkList();
     updateControls();
 }
 
 void WatermarksController::onModelChanged(const void* object)
 {
+    // Every road that makes a window (an open, a recovery, a hand-over, a new model) makes its model
+    // active before the window becomes main, so the change may say the same model twice: what counts
+    // is whether the panel already shows the new one.
     const auto* pChange = static_cast<const ModelChangeNotification*>(object);
-    if (pChange == nullptr || pChange->oldModel == pChange->newModel)
+    if (pChange == nullptr || pChange->newModel == m_currentModel)
         return;
     m_currentModel = pChange->newModel;
     updateWatermarkList();
+}
+
+void WatermarksController::followActiveModel()
+{
+    m_currentModel = CKorvantaModel::GetActiveModel();
 }
 
 CWatermarkManager* WatermarksController::watermarkManager() const
@@ -512,11 +522,16 @@ void WatermarksController::addNewWatermark(void*)
     if (panel.runModalForTypes(ScreenImageFileTypes()) != platform::kOKButton || panel.filenames().empty())
         return;
     CUndoSuspend suspend;
-    CWatermarkManager* pManager = watermarkManager();
-    // The new screen image goes into the active model: the panel's must be that one.
-    if (pManager == nullptr || pManager != GetActiveWatermarkManager())
+    // The new screen image goes into the main window's model, which the rows then show.
+    if (watermarkManager() != GetActiveWatermarkManager())
     {
+        followActiveModel();
         updateWatermarkList();
+    }
+    CWatermarkManager* pManager = watermarkManager();
+    if (pManager == nullptr)
+    {
+        platform::beep();
         return;
     }
     const CString path = CStringFromPath(panel.filenames().front());

@@ -182,6 +182,8 @@ private:
     void unregisterNotificationObservers();
     void rebuildAndUpdate();
     void onModelChanged(const void* object);
+    // The panel shows the model of the main window, which is the active one between events.
+    void followActiveModel();
     void moveItem(int direction);
     void refreshButtons();
     bool rowsAreCurrent() const;

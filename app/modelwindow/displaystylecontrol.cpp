@@ -1,17 +1,20 @@
 #include "app/modelwindow/displaystylecontrol.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/actions/applicationnotifications.h"
 #include "app/actions/applicationselectors.h"
 #include "app/documents/appservices.h"
+#include "app/documents/korvantadocument.h"
 #include "app/modelview/mackorvantaview.h"
 #include "app/modelwindow/korvantacontroller.h"
 #include "foundation/strres.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"
+#include "model/undo/undomanager.h"
 #include "platform/base/notifications.h"
 #include "platform/views/button.h"
 #include "platform/views/responder.h"
@@ -303,35 +306,62 @@ bool DisplayModeController::KeepButtonOn(platform::Button* sender)
     return true;
 }
 
+namespace
+{
+
+// The face style is a display setting, as the window's menu items make it: changed with undo recording
+// off, so that no operation needs to be open, and, since the file stores it, marking the view's
+// document edited when it changed.
+void ChangeFaceStyle(CSketchView* pView, const std::function<void(CRenderingOptions&)>& change)
+{
+    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
+    if (pOptions == nullptr)
+        return;
+    const int mode = pOptions->GetRenderMode();
+    const bool bTextured = pOptions->GetTexture();
+    {
+        CUndoSuspend suspend;
+        change(*pOptions);
+    }
+    if (mode == pOptions->GetRenderMode() && bTextured == pOptions->GetTexture())
+        return;
+    KorvantaController* pController = KorvantaController::controllerForView(pView);
+    if (KorvantaDocument* pDocument = pController != nullptr ? pController->korvantaDocument() : nullptr)
+        pDocument->updateChangeCount(platform::kChangeDone);
+}
+
+} // namespace
+
 void DisplayModeController::renderWireframe(platform::Button* sender)
 {
     if (KeepButtonOn(sender))
         return;
-    if (CSketchView* pView = view())
-        pView->SetRenderMode(0);
+    CSketchView* pView = view();
+    ChangeFaceStyle(pView, [pView](CRenderingOptions&) { pView->SetRenderMode(0); });
 }
 
 void DisplayModeController::renderHiddenLine(platform::Button* sender)
 {
     if (KeepButtonOn(sender))
         return;
-    if (CSketchView* pView = view())
-        pView->SetRenderMode(1);
+    CSketchView* pView = view();
+    ChangeFaceStyle(pView, [pView](CRenderingOptions&) { pView->SetRenderMode(1); });
 }
 
 void DisplayModeController::setTextured(bool bTextured)
 {
     CSketchView* pView = view();
-    CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    if (pOptions == nullptr)
-        return;
-    const bool bWasTextured = pOptions->GetTexture();
-    pView->SetRenderMode(2);
-    if (bWasTextured != bTextured)
-    {
-        pOptions->SetTexture(bTextured);
-        pView->Invalidate(false);
-    }
+    ChangeFaceStyle(pView,
+                    [pView, bTextured](CRenderingOptions& options)
+                    {
+                        const bool bWasTextured = options.GetTexture();
+                        pView->SetRenderMode(2);
+                        if (bWasTextured != bTextured)
+                        {
+                            options.SetTexture(bTextured);
+                            pView->Invalidate(false);
+                        }
+                    });
 }
 
 void DisplayModeController::renderShaded(platform::Button* sender)

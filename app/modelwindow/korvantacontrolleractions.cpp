@@ -309,10 +309,9 @@ void KorvantaController::addWindowActions(platform::ActionTable& table)
     table[selector::kLayerChangeCurrent] = platform::Action<&Controller::layerChangeCurrent>;
     table[selector::kToggleSmoothNormals] = platform::Action<&Controller::toggleSmoothNormals>;
     table[selector::kToggleSoftEdges] = platform::Action<&Controller::toggleSoftEdges>;
-    table[selector::kSectionToggleDisplay] =
-        platform::Action<&WithoutUndo<&Controller::sectionToggleDisplay>>;
-    table[selector::kSectionToggleActivation] =
-        platform::Action<&WithoutUndo<&Controller::sectionToggleActivation>>;
+    // The document changes these as display settings itself, whoever asks it.
+    table[selector::kSectionToggleDisplay] = platform::Action<&Controller::sectionToggleDisplay>;
+    table[selector::kSectionToggleActivation] = platform::Action<&Controller::sectionToggleActivation>;
     table[selector::kSelectAllOnLayer] = platform::Action<&Controller::selectAllOnLayer>;
     table[selector::kSelectAllMatchingMaterial] = platform::Action<&Controller::selectAllMatchingMaterial>;
     table[selector::kSelectAllConnected] = platform::Action<&Controller::selectAllConnected>;

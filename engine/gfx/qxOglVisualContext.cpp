@@ -411,6 +411,8 @@ struct qxOglContextData
     std::vector<float> blendedPositions, blendedNormals;
     // The two-sided light model as it was before a draw of reversed normals turned it on.
     int twoSidedBefore = -1;
+    // Vertices drawn from memory since the renderer last finished its draws (see drawRange).
+    unsigned long long unfinishedVertices = 0;
     // The buffer objects of the vertex arrays drawn here give their names back through this.
     std::shared_ptr<qxBufferOwner> buffers = std::make_shared<qxBufferOwner>();
 };
@@ -2337,9 +2339,23 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
                          (GLsizei)std::min(kSliceVertices, count - done));
             glFlush();
         }
+        _data->unfinishedVertices = 0;
     }
     else
+    {
         glDrawArrays((GLenum)glMode, (GLint)first, (GLsizei)count);
+        // Many smaller draws from memory (a large model's parts) keep their copies as one large draw
+        // would: they are finished as often as its slices are.
+        if (drawsFromMemory())
+        {
+            _data->unfinishedVertices += count;
+            if (_data->unfinishedVertices >= kSliceVertices)
+            {
+                glFlush();
+                _data->unfinishedVertices = 0;
+            }
+        }
+    }
     unbindArrays();
     return Qon::kSuccess;
 }

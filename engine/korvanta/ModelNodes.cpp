@@ -291,7 +291,7 @@ void FaceGroup::dazRegisterInitialize()
     declareTransientBlock(declared.field(1), (int)sizeof(FaceProperty), (int)alignof(FaceProperty));
     declareReference(declared.field(2), FaceList::getClassTypeSafe(), false);
     declareAttrList(declared.field(3));
-    qxMetaObject* kinds[] = {Sg::qxGeometry::getClassTypeSafe(), Sg::qxGroup::getClassTypeSafe()};
+    qxMetaObject* kinds[] = {Sg::qxNode::getClassTypeSafe(), Sg::qxGroup::getClassTypeSafe()};
     for (int i : {0, 1})
     {
         auto* pair = declared.as<qxObjectRefArrayMetaField>(4 + i);

@@ -209,7 +209,8 @@ public:
     FaceProperty _faceProperty;
     FaceList* _faceList;
     Attrs::qxNonRefCountedAttrList* _attrList;
-    Sg::qxGeometry* _bulkGeometry[2];
+    // Each side's geometry, or a large group's parts of it under a group.
+    Sg::qxNode* _bulkGeometry[2];
     Sg::qxGroup* _clusteredGeometry[2];
 };
 

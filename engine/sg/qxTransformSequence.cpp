@@ -50,6 +50,33 @@ long long secondsToNanoseconds(double seconds)
     return (long long)ns;
 }
 
+// Times, durations and offsets come from files: sums and differences of them saturate instead of
+// overflowing, so a sequence whose times span past the 64-bit range plays clamped at its ends.
+long long plusClamped(long long a, long long b)
+{
+    long long r;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    return r;
+}
+
+long long minusClamped(long long a, long long b)
+{
+    long long r;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<long long>::max() : std::numeric_limits<long long>::min();
+    return r;
+}
+
+long long timesClamped(long long a, long long b)
+{
+    long long r;
+    if (__builtin_mul_overflow(a, b, &r))
+        return (a < 0) != (b < 0) ? std::numeric_limits<long long>::min()
+                                  : std::numeric_limits<long long>::max();
+    return r;
+}
+
 float fractionOf(float numerator, float denominator)
 {
     return denominator < 1e-6f ? 0.0f : numerator / denominator;
@@ -357,7 +384,7 @@ void qxTransformSequence1_5::postFileRead()
     qxTransformSequence::postFileRead();
     const int n = getKeyFrameCount();
     if (_animationDuration == -1 && n > 0)
-        _animationDuration = timeAt(n - 1) - timeAt(0);
+        _animationDuration = minusClamped(timeAt(n - 1), timeAt(0));
 }
 
 void qxTransformSequence1_5::setList(qxMetaField* field, qxObject* list)
@@ -427,7 +454,8 @@ void qxTransformSequence1_5::findKeyframe(long long t, int& lower, int& upper, f
     hint = d;
     lower = d - 1;
     upper = d;
-    fraction = fractionOf(timeUnits(t - time[d - 1]), timeUnits(time[d] - time[d - 1]));
+    fraction =
+        fractionOf(timeUnits(minusClamped(t, time[d - 1])), timeUnits(minusClamped(time[d], time[d - 1])));
 }
 
 bool qxTransformSequence1_5::evaluate(long long t, int& hint, Evaluation& e)
@@ -442,15 +470,15 @@ bool qxTransformSequence1_5::evaluate(long long t, int& hint, Evaluation& e)
     {
         const int rotations = _quatList ? _quatList->getCount() : 0;
         first = 0;
-        last = (long long)(rotations > 0 ? rotations - 1 : 0) * spacing;
+        last = timesClamped(rotations > 0 ? rotations - 1 : 0, spacing);
     }
     else
     {
         first = timeAt(0);
         last = timeAt(n - 1);
     }
-    long long u = t - _keyframeTimeOffset;
-    const long long end = first + _animationDuration;
+    long long u = minusClamped(t, _keyframeTimeOffset);
+    const long long end = plusClamped(first, _animationDuration);
     if (u > end)
     {
         unsigned long long r = 0;
@@ -461,15 +489,16 @@ bool qxTransformSequence1_5::evaluate(long long t, int& hint, Evaluation& e)
             return true;
         case BOUNCE:
         {
-            const unsigned long long cycle =
-                getCycleTime((unsigned long long)(u - first), (unsigned long long)_animationDuration, &r);
-            u = (cycle & 1) ? end - (long long)r : first + (long long)r;
+            const unsigned long long cycle = getCycleTime((unsigned long long)minusClamped(u, first),
+                                                          (unsigned long long)_animationDuration, &r);
+            u = (cycle & 1) ? minusClamped(end, (long long)r) : plusClamped(first, (long long)r);
             break;
         }
         case REPEAT:
         case LOOP:
-            getCycleTime((unsigned long long)(u - first), (unsigned long long)_animationDuration, &r);
-            u = first + (long long)r;
+            getCycleTime((unsigned long long)minusClamped(u, first), (unsigned long long)_animationDuration,
+                         &r);
+            u = plusClamped(first, (long long)r);
             if (hint != 1 && hint - 1 >= 0 && hint - 1 < n && u < timeAt(hint - 1))
                 hint = 1;
             break;
@@ -515,7 +544,7 @@ bool qxTransformSequence1_5::evaluate(long long t, int& hint, Evaluation& e)
             f = s < 1e-6f ? 0.0f : fractionOf(std::fmod(timeUnits(u), s), s);
         }
         else
-            f = fractionOf(timeUnits(u - last), timeUnits(end - last));
+            f = fractionOf(timeUnits(minusClamped(u, last)), timeUnits(minusClamped(end, last)));
         e = Evaluation{false, n - 1, 0, f};
         return true;
     }
@@ -685,13 +714,14 @@ bool qxTransformSequence1_5::isTransformable() const
 
 long long qxTransformSequence1_5::getFirstFrameTime()
 {
-    return getKeyFrameCount() > 0 ? timeAt(0) + _keyframeTimeOffset : _keyframeTimeOffset;
+    return getKeyFrameCount() > 0 ? plusClamped(timeAt(0), _keyframeTimeOffset) : _keyframeTimeOffset;
 }
 
 long long qxTransformSequence1_5::getLastFrameTime()
 {
-    return getKeyFrameCount() > 0 ? timeAt(0) + _animationDuration + _keyframeTimeOffset
-                                  : _keyframeTimeOffset;
+    return getKeyFrameCount() > 0
+               ? plusClamped(plusClamped(timeAt(0), _animationDuration), _keyframeTimeOffset)
+               : _keyframeTimeOffset;
 }
 
 // ---- keys

@@ -64,7 +64,7 @@ bool CConstructionGeometry::IsVisible(IModelView* pView)
 CColor CConstructionGeometry::GetDrawColor(IModelView* pView)
 {
     CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
-    CRenderingOptions defaults;
+    CRenderingOptions defaults = CRenderingOptions::Unrecorded();
     const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
     if (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView)))
         return IsLocked() || IsInLockedContext(pView) ? options.GetLockedColor()

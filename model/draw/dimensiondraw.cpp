@@ -139,7 +139,7 @@ CColor CDimension::GetDrawColor(IModelView* pView)
     }
     else
     {
-        CRenderingOptions defaults;
+        CRenderingOptions defaults = CRenderingOptions::Unrecorded();
         CRenderingOptions* pOptions = pView != nullptr ? pView->GetRenderingOptions() : nullptr;
         const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
         color =

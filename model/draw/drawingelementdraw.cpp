@@ -90,7 +90,7 @@ CColor CDrawingElement::GetDrawColor(IModelView* pView)
     if (UsesContextColor() &&
         (IsSelected() || (CRenderingOptions::UseNewComponentHighlight() && IsInFlaggedContext(pView))))
     {
-        CRenderingOptions defaults;
+        CRenderingOptions defaults = CRenderingOptions::Unrecorded();
         const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
         color =
             (IsLocked() || IsInLockedContext(pView)) ? options.GetLockedColor() : options.GetHighlightColor();
@@ -107,7 +107,7 @@ CColor CDrawingElement::GetDrawColor(IModelView* pView)
         }
         else
         {
-            CRenderingOptions defaults;
+            CRenderingOptions defaults = CRenderingOptions::Unrecorded();
             color = GetDefaultColor(pView, defaults);
         }
     }

@@ -195,7 +195,7 @@ void CSectionPlane::Draw(IModelView* pView)
     if (pView == nullptr || pView->GetDrawMode() == kDrawItemBuffer || !IsVisible(pView))
         return;
     CRenderingOptions* pOptions = pView->GetRenderingOptions();
-    CRenderingOptions defaults;
+    CRenderingOptions defaults = CRenderingOptions::Unrecorded();
     const CRenderingOptions& options = pOptions != nullptr ? *pOptions : defaults;
     const bool bActive = IsActive() && (options.GetSectionDisplayFlags() & kSectionDisplayCuts) != 0;
     pView->SetLineWidth(2.0);
@@ -264,7 +264,7 @@ void CSectionPlane::DrawSymbol(IModelView* pView, bool bActive)
     glPopAttrib();
 
     pView->PushComponentColorMode(kCCNormal);
-    CRenderingOptions defaults;
+    CRenderingOptions defaults = CRenderingOptions::Unrecorded();
     pView->SetColor((pOptions != nullptr ? *pOptions : defaults).GetSectionFillColor());
     const bool bBlending = glIsEnabled(GL_BLEND) == GL_TRUE;
     if (!bBlending)

@@ -170,6 +170,8 @@ CMaterial* AddMaterialFileToModel(const CString& path)
     CUndoManager* pUndo = ApplicationUndoManager();
     if (pUndo != nullptr)
         pUndo->StartOperation(kAddMaterialFileOperation, false, false);
+    // With no undo manager there is no operation to record the material in: it is made unrecorded.
+    CUndoSuspend unrecorded(pUndo == nullptr);
     CMaterial* pMaterial = LoadMaterialFile(path);
     CMaterialManager* pManager = ActiveMaterialManager();
     if (pMaterial == nullptr || pManager == nullptr || pManager->FindMatchingMaterial(pMaterial) != nullptr)

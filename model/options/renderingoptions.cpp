@@ -13,6 +13,7 @@
 #include "model/root/geomarchive.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"
+#include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
 #include "model/undo/versionmap.h"
 
@@ -46,6 +47,13 @@ CRenderingOptions::CRenderingOptions(const CRenderingOptions& other)
 {
     SetDefaults();
     *this = other;
+}
+
+CRenderingOptions CRenderingOptions::Unrecorded()
+{
+    // Made in the caller's place while the suspension holds.
+    CUndoSuspend suspend(true);
+    return CRenderingOptions();
 }
 
 void CRenderingOptions::SetDefaults()

@@ -49,6 +49,9 @@ public:
     void Erase() override;
     CKorvantaModel* GetModel() const override;
 
+    // The defaults as a draw's stand-in for a view with no options of its own: made with no undo
+    // record, so that a frame drawn while an operation is open adds nothing to it.
+    static CRenderingOptions Unrecorded();
     // Every default, both automatic switches armed; announces nothing.
     void SetDefaults();
     // The model whose live settings these are; only an owned instance posts its changes.

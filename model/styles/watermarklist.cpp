@@ -290,7 +290,10 @@ CWatermark* ReadWatermarkXML(tavrel::IXMLInput& in, bool& ok)
     CString file = UStringToCString(fileName);
     auto* pWatermark = new CWatermark;
     pWatermark->SetName(UStringToCString(name));
-    pWatermark->SetDib(pDib);
+    // A package whose picture is missing or unreadable gives a screen image without one, as a new one
+    // is: a damaged file, not a failed check of the program's.
+    if (pDib != nullptr)
+        pWatermark->SetDib(pDib);
     pWatermark->SetFileName(file);
     pWatermark->SetFileInfo(file, bFound, CTime(static_cast<time_t>(time)));
     pWatermark->SetPosition(position);

@@ -291,7 +291,7 @@ public:
         for (Window* window : listed)
         {
             std::shared_ptr<MenuItem> item =
-                menu.addItemWithTitle(window->title(), selector::kShowWindowOfItem, String());
+                menu.addItemWithTitle(window->shownTitle(), selector::kShowWindowOfItem, String());
             item->setTag(window->windowNumber());
             item->setTarget(&Application::shared());
             item->setState(window == main ? kOnState : kOffState);

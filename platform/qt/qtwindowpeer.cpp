@@ -377,14 +377,13 @@ private:
 namespace
 {
 
-// Qt's edited mark ("[*]", shown as an asterisk while the window is modified) goes after the document's
-// name, before the " - Korvanta" that follows it, as Linux programs show it.
+// Qt's edited mark ("[*]", shown as an asterisk while the window is modified) goes where the window
+// puts its own, as Linux programs show it.
 QString withEditedMark(const String& title)
 {
-    QString text = toQString(title);
-    const qsizetype program = text.lastIndexOf(QStringLiteral(" - "));
-    text.insert(program < 0 ? text.size() : program, QStringLiteral("[*]"));
-    return text;
+    const size_t mark = Window::editedMarkPosition(title);
+    return toQString(String(title.units().substr(0, mark))) + QStringLiteral("[*]") +
+           toQString(String(title.units().substr(mark)));
 }
 
 } // namespace

@@ -213,6 +213,21 @@ void Window::setDocumentEdited(bool bEdited)
         m_peer->setDocumentEdited(bEdited);
 }
 
+size_t Window::editedMarkPosition(const String& title)
+{
+    const size_t program = title.units().rfind(u" - ");
+    return program == std::u16string::npos ? title.length() : program;
+}
+
+String Window::shownTitle() const
+{
+    if (!m_bDocumentEdited)
+        return m_title;
+    std::u16string text = m_title.units();
+    text.insert(editedMarkPosition(m_title), u"*");
+    return String(std::move(text));
+}
+
 Rect Window::clampedFrame(Rect frame) const
 {
     const double maxWidth = std::max(m_minSize.width, m_maxSize.width);

@@ -114,6 +114,11 @@ public:
     // title, as Linux programs mark an edited document.
     void setDocumentEdited(bool bEdited);
     bool isDocumentEdited() const { return m_bDocumentEdited; }
+    // Where the edited mark goes in a title: after the document's name, before the " - Korvanta" that
+    // follows it (at the end where nothing follows).
+    static size_t editedMarkPosition(const String& title);
+    // The title as the title bar shows it, edited mark and all: what lists of windows show of it.
+    String shownTitle() const;
     Rect frame() const { return m_frame; }
     // Subclasses that keep other windows in step (panels of a stack) extend these.
     virtual void setFrame(Rect frame, bool display);

@@ -111,22 +111,8 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
     bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
     Qon::Utils::qxSetReference(shader.get(), Qon::Sg::qxNode::k_bound, bound.get());
 
-    int count = edge_list ? edge_list->getCount() : 0;
-    qxSmartPointer<Qon::Attrs::qxGeometryAttr1_5> geometry;
-    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-    // The ends go straight into the array, whose layout is looked up once; both ends of every edge
-    // are written, which are all the array holds.
-    Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
-        geometry.get(), Qon::Gfx::qxVertexFormat::kPositions, (unsigned int)(2 * count));
-    Qon::Gfx::qxComponentEditInfo positions;
-    positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
-    const bool locked = vertices && vertices->getVertexCount() == (unsigned int)(2 * count) &&
-                        vertices->lock(&positions) == Qon::kSuccess;
-    // Without the positions at hand nothing writes the ends: they read as zeros, as a fresh array's.
-    if (!locked && vertices && vertices->getData())
-        std::memset(vertices->getData(), 0,
-                    (size_t)vertices->getVertexCount() * (size_t)vertices->getStride());
-    // Each edge's ends have their own place: a large group is written in parts at once.
+    const int count = edge_list ? edge_list->getCount() : 0;
+    // Each edge's ends bound the group: a large group is bounded in parts at once.
     // An axis not met yet is NaN, which extending a box by leaves as it is, as a NaN end does.
     struct PartBound
     {
@@ -153,12 +139,6 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
                                          if (high < end_point[axis] || std::isnan(high))
                                              high = end_point[axis];
                                      }
-                                 if (!locked)
-                                     continue;
-                                 for (size_t end_index = 0; end_index < 2; ++end_index)
-                                     std::memcpy(static_cast<unsigned char*>(positions._data) +
-                                                     (2 * i + end_index) * positions._stride,
-                                                 &ends[end_index], sizeof ends[end_index]);
                              }
                          });
     for (const PartBound& part : bounds)
@@ -166,12 +146,66 @@ qxSmartPointer<Qon::korvanta::EdgeGroup> EdgeBuilder::BuildEdgeGroup(const EdgeP
         bound->extendBy(part.low);
         bound->extendBy(part.high);
     }
-    if (locked)
-        vertices->unlock(&positions, 0);
-    geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)count, 0, 0);
+    // The segments themselves are written when a draw first needs them (WriteSegments).
+    qxSmartPointer<Qon::Attrs::qxGeometryAttr1_5> geometry;
+    geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+    geometry->configureVertexArray(Qon::Gfx::qxVertexFormat(Qon::Gfx::qxVertexFormat::kPositions), 0, 0,
+                                   nullptr);
     shader->addGeometryAttr(geometry.get());
     group->appendChild(shader.get());
     return group;
+}
+
+bool EdgeBuilder::WriteSegments(Qon::korvanta::EdgeGroup* group)
+{
+    Qon::korvanta::EdgeList* edge_list = group ? group->_edgeList : nullptr;
+    auto* shader = group && group->getChildCount() > 0 &&
+                           group->getChild(0)->isOfType(Qon::korvanta::GeometryShader::getClassTypeSafe())
+                       ? static_cast<Qon::korvanta::GeometryShader*>(group->getChild(0))
+                       : nullptr;
+    auto* geometry = shader && shader->getAttrCount() > 0 &&
+                             shader->getAttr(0)->isOfType(Qon::Attrs::qxGeometryAttr::getClassTypeSafe())
+                         ? static_cast<Qon::Attrs::qxGeometryAttr*>(shader->getAttr(0))
+                         : nullptr;
+    if (!edge_list || !geometry)
+        return false;
+    const int count = edge_list->getCount();
+    Qon::Gfx::qxVertexArray* written = geometry->getVertexArray();
+    if (count <= 0 || (written && written->getVertexCount() == (unsigned int)(2 * count)))
+        return false;
+    // The ends go straight into the array, whose layout is looked up once; both ends of every edge
+    // are written, which are all the array holds.
+    Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
+        geometry, Qon::Gfx::qxVertexFormat::kPositions, (unsigned int)(2 * count));
+    Qon::Gfx::qxComponentEditInfo positions;
+    positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+    const bool locked = vertices && vertices->getVertexCount() == (unsigned int)(2 * count) &&
+                        vertices->lock(&positions) == Qon::kSuccess;
+    // Without the positions at hand nothing writes the ends: they read as zeros, as a fresh array's.
+    if (!locked && vertices && vertices->getData())
+        std::memset(vertices->getData(), 0,
+                    (size_t)vertices->getVertexCount() * (size_t)vertices->getStride());
+    // Each edge's ends have their own place: a large group is written in parts at once.
+    if (locked)
+        platform::RunInParts(platform::PartsFor((size_t)count), (size_t)count,
+                             [&](unsigned, size_t begin, size_t end)
+                             {
+                                 for (size_t i = begin; i < end; ++i)
+                                 {
+                                     CEdge* edge = edge_list->get((int)i);
+                                     const Qon::Math::qxVec3f ends[2] = {
+                                         ToVec3f(edge->GetStart()->GetPosition()),
+                                         ToVec3f(edge->GetEnd()->GetPosition())};
+                                     for (size_t end_index = 0; end_index < 2; ++end_index)
+                                         std::memcpy(static_cast<unsigned char*>(positions._data) +
+                                                         (2 * i + end_index) * positions._stride,
+                                                     &ends[end_index], sizeof ends[end_index]);
+                                 }
+                             });
+    if (locked)
+        vertices->unlock(&positions, 0);
+    geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)count, 0, 0);
+    return true;
 }
 
 } // namespace korvanta::graphics

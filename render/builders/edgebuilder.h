@@ -33,6 +33,10 @@ public:
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> BuildEdgeGraph();
     Qon::qxSmartPointer<Qon::korvanta::EdgeGroup> BuildEdgeGroup(const Qon::korvanta::EdgeProperty& key,
                                                                  Qon::korvanta::EdgeList* edge_list);
+    // Writes the group's line list the first time a draw needs it (true when it did): a frame of the
+    // edge effects draws lines of its own from the edges, and a large model's list would be a second
+    // copy of them all.
+    static bool WriteSegments(Qon::korvanta::EdgeGroup* group);
 
     uint32_t GetEdgeCount() const { return edge_count_; }
     size_t GetGroupCount() const { return groups_.size(); }

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
@@ -26,8 +28,10 @@
 #include "model/entity/layer.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "platform/base/cores.h"
 #include "render/geomclustering.h"
 #include "render/graphicsutils.h"
@@ -380,9 +384,11 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
     positions_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
     normals_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
     texture_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
+    const bool has_uv = Qon::Gfx::qxVertexFormat(format_).getTextureCoordSetCount() > 0;
     locked_ = array && array->getVertexCount() == capacity && array->lock(&positions_) == Qon::kSuccess &&
-              array->lock(&normals_) == Qon::kSuccess && array->lock(&texture_) == Qon::kSuccess;
-    uv_bytes_ = locked_ ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
+              array->lock(&normals_) == Qon::kSuccess && (!has_uv || array->lock(&texture_) == Qon::kSuccess);
+    uv_bytes_ =
+        locked_ && has_uv ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
     // Without the components at hand nothing writes the corners: they read as zeros, as a fresh array's.
     if (!locked_ && array && array->getData())
         std::memset(array->getData(), 0, (size_t)array->getVertexCount() * (size_t)array->getStride());
@@ -427,7 +433,8 @@ void SideGeometry::WriteAt(size_t at, const FaceVertex* vertices, size_t count)
                     sizeof v.position);
         std::memcpy(static_cast<unsigned char*>(normals_._data) + i * normals_._stride, normal,
                     sizeof normal);
-        std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
+        if (uv_bytes_)
+            std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
     }
 }
 
@@ -436,7 +443,8 @@ void SideGeometry::Unlock()
     if (!locked_)
         return;
     Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
-    array->unlock(&texture_, 0);
+    if (uv_bytes_)
+        array->unlock(&texture_, 0);
     array->unlock(&normals_, 0);
     array->unlock(&positions_, 0);
     locked_ = false;
@@ -466,8 +474,10 @@ qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish()
     return geometry_;
 }
 
-unsigned int SideVertexFormat(const FaceGroup* face_group, int side)
+unsigned int SideVertexFormat(const FaceGroup* face_group, int side, bool texture_coords = true)
 {
+    if (!texture_coords)
+        return FaceBuilder::kUntexturedVertexFormat;
     const bool projective =
         side == 1 ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
     return projective ? FaceBuilder::kProjectiveVertexFormat : FaceBuilder::kVertexFormat;
@@ -508,20 +518,102 @@ size_t CountTriangleCorners(const CFace* face)
     return edges + joins > 2 ? 3 * (edges + joins - 2) : 0;
 }
 
-// Tessellates the faces into both sides on a few threads, each face's corners at the place the
-// corners promised before it give (`first`, one entry a face and the total last). False, with the
-// sides' counts untouched, when a face makes other than the corners its edges promise or its
-// tessellation fails: the caller then tessellates them one after the other.
-bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first, SideGeometry& front,
-                          SideGeometry& back)
+// A large group is drawn in parts of faces that lie close together, each with its own bound, so that a
+// tile of a picture skips the parts that reach no pixel of it. A part is a run of faces in the group's
+// order (the pixels of faces that meet at one depth keep the order they were drawn in), ended where
+// the faces move into another cell of a grid over the group's bound; so that a group whose faces
+// wander does not become thousands of draws, a part holds a least number of faces.
+constexpr size_t kLeastFacesToSplit = 20000;
+constexpr size_t kLeastFacesInPart = 256;
+constexpr int kCellsPerAxis = 8;
+
+class PartGrid
+{
+public:
+    PartGrid(const FaceGroup* face_group, size_t faces)
+    {
+        const auto* bound = face_group->_bound && face_group->_bound->getMeta() == Qon::Math::qxAABox::_Meta
+                                ? static_cast<const Qon::Math::qxAABox*>(face_group->_bound)
+                                : nullptr;
+        if (faces < kLeastFacesToSplit || !bound || bound->isEmpty())
+            return;
+        const Qon::Math::qxVec3f extent = bound->_max - bound->_min;
+        const float widest = std::max({extent.x, extent.y, extent.z});
+        if (!(widest > 0.0f) || !std::isfinite(widest))
+            return;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            low_[axis] = bound->_min[axis];
+            // An axis much shorter than the widest is not cut: its cells would hold slivers.
+            cells_[axis] = extent[axis] * 4.0f >= widest ? kCellsPerAxis : 1;
+            scale_[axis] = extent[axis] > 0.0f ? (float)cells_[axis] / extent[axis] : 0.0f;
+        }
+        split_ = true;
+    }
+    bool split() const { return split_; }
+    // The cell of the face's first corner.
+    unsigned int CellOf(CFace* face) const
+    {
+        const CLoop* loop = face ? face->GetOuterLoop() : nullptr;
+        const CEdgeUse* use = loop ? loop->GetFirstEdgeUse() : nullptr;
+        const CVertex* vertex = use ? use->GetStart() : nullptr;
+        if (!vertex)
+            return 0;
+        const CPoint3d p = vertex->GetPosition();
+        const double at[3] = {p.X(), p.Y(), p.Z()};
+        unsigned int cell = 0;
+        for (int axis = 2; axis >= 0; --axis)
+        {
+            const double k = std::floor((at[axis] - low_[axis]) * scale_[axis]);
+            const int index = std::clamp(std::isfinite(k) ? (int)k : 0, 0, cells_[axis] - 1);
+            cell = cell * (unsigned int)cells_[axis] + (unsigned int)index;
+        }
+        return cell;
+    }
+
+private:
+    bool split_ = false;
+    float low_[3] = {0, 0, 0}, scale_[3] = {0, 0, 0};
+    int cells_[3] = {1, 1, 1};
+};
+
+// The first face of each part, the count of faces last.
+std::vector<size_t> PartStarts(const std::vector<unsigned int>& cells, size_t faces)
+{
+    std::vector<size_t> starts{0};
+    for (size_t i = 1; i < cells.size(); ++i)
+        if (cells[i] != cells[starts.back()] && i - starts.back() >= kLeastFacesInPart &&
+            faces - i >= kLeastFacesInPart)
+            starts.push_back(i);
+    starts.push_back(faces);
+    return starts;
+}
+
+// Tessellates the faces into both sides of their parts on a few threads, each face's corners at the
+// place the corners promised before it give (`first`, one entry a face and the total last; `starts`,
+// each part's first face and the count last). False, with the sides' counts untouched, when a face
+// makes other than the corners its edges promise or its tessellation fails: the caller then
+// tessellates them one after the other.
+bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
+                          const std::vector<size_t>& starts,
+                          std::vector<std::unique_ptr<SideGeometry>>& fronts,
+                          std::vector<std::unique_ptr<SideGeometry>>& backs)
 {
     const int count = face_list->getCount();
     const unsigned threads = platform::PartsFor((size_t)std::max(count, 0));
     if (threads < 2)
         return false;
-    struct Part
+    struct Bound
     {
         Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
+        void Add(const Bound& other)
+        {
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                low[axis] = std::min(low[axis], other.low[axis]);
+                high[axis] = std::max(high[axis], other.high[axis]);
+            }
+        }
     };
     // A face's corners read its component's table of vertex normals, which the component makes when
     // first asked: made here, before the parts start, it is never made by two of them at once.
@@ -537,61 +629,94 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
         if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
             pComponent->GetVertexNormals();
     }
-    std::vector<Part> parts(threads);
+    const size_t parts = starts.size() - 1;
+    std::vector<Bound> bounds(parts);
+    std::mutex bounds_lock;
     std::atomic<bool> broken{false};
-    platform::RunInParts(threads, (size_t)count,
-                         [&](unsigned part, size_t begin, size_t end)
-                         {
-                             Part& mine = parts[part];
-                             FaceVertexList corners;
-                             for (int i = (int)begin; i < (int)end && !broken.load(std::memory_order_relaxed);
-                                  ++i)
-                             {
-                                 corners.clear();
-                                 try
-                                 {
-                                     FaceBuilder::TessellateFace(face_list->get(i), &corners);
-                                 }
-                                 catch (...)
-                                 {
-                                     // What went wrong (memory that ran out) happens again on the caller's
-                                     // thread, which answers for it as it always did.
-                                     broken.store(true, std::memory_order_relaxed);
-                                     break;
-                                 }
-                                 if (corners.size() != first[(size_t)i + 1] - first[(size_t)i])
-                                 {
-                                     broken.store(true, std::memory_order_relaxed);
-                                     break;
-                                 }
-                                 for (const FaceVertex& v : corners)
-                                     for (int axis = 0; axis < 3; ++axis)
-                                     {
-                                         mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
-                                         mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
-                                     }
-                                 front.WriteAt(first[(size_t)i], corners.data(), corners.size());
-                                 back.WriteAt(first[(size_t)i], corners.data(), corners.size());
-                             }
-                         });
+    platform::RunInParts(
+        threads, (size_t)count,
+        [&](unsigned, size_t begin, size_t end)
+        {
+            size_t part =
+                (size_t)(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+            Bound mine;
+            auto hand_over = [&]
+            {
+                const std::lock_guard<std::mutex> hold(bounds_lock);
+                bounds[part].Add(mine);
+                mine = Bound();
+            };
+            FaceVertexList corners;
+            for (size_t i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
+            {
+                if (i >= starts[part + 1])
+                {
+                    hand_over();
+                    while (i >= starts[part + 1])
+                        ++part;
+                }
+                corners.clear();
+                try
+                {
+                    FaceBuilder::TessellateFace(face_list->get((int)i), &corners);
+                }
+                catch (...)
+                {
+                    // What went wrong (memory that ran out) happens again on the caller's
+                    // thread, which answers for it as it always did.
+                    broken.store(true, std::memory_order_relaxed);
+                    break;
+                }
+                if (corners.size() != first[i + 1] - first[i])
+                {
+                    broken.store(true, std::memory_order_relaxed);
+                    break;
+                }
+                for (const FaceVertex& v : corners)
+                    for (int axis = 0; axis < 3; ++axis)
+                    {
+                        mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
+                        mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
+                    }
+                const size_t at = first[i] - first[starts[part]];
+                fronts[part]->WriteAt(at, corners.data(), corners.size());
+                backs[part]->WriteAt(at, corners.data(), corners.size());
+            }
+            hand_over();
+        });
     if (broken.load())
         return false;
-    Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
-    for (const Part& part : parts)
-        for (int axis = 0; axis < 3; ++axis)
-        {
-            low[axis] = std::min(low[axis], part.low[axis]);
-            high[axis] = std::max(high[axis], part.high[axis]);
-        }
-    const auto total = static_cast<unsigned int>(first.back());
-    front.TakeWritten(total, low, high);
-    back.TakeWritten(total, low, high);
+    for (size_t part = 0; part < parts; ++part)
+    {
+        const auto written = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
+        fronts[part]->TakeWritten(written, bounds[part].low, bounds[part].high);
+        backs[part]->TakeWritten(written, bounds[part].low, bounds[part].high);
+    }
     return true;
+}
+
+// One side's node: the part's geometry itself, or a group of the parts' geometries bounded by them all.
+qxSmartPointer<Qon::Sg::qxNode> SideNode(std::vector<qxSmartPointer<Qon::Sg::qxGeometry>>& parts)
+{
+    if (parts.size() == 1)
+        return parts.front().get();
+    qxSmartPointer<Qon::Sg::qxGroup> group;
+    group.adopt(Qon::Sg::qxGroup::_instantiateFromPool(nullptr));
+    qxSmartPointer<Qon::Math::qxAABox> bound;
+    bound.adopt(Qon::Math::qxAABox::_instantiateFromPool(nullptr));
+    for (const qxSmartPointer<Qon::Sg::qxGeometry>& part : parts)
+    {
+        group->appendChild(part.get());
+        if (part->_bound)
+            bound->extendBy(part->_bound);
+    }
+    Qon::Utils::qxSetReference(group.get(), Qon::Sg::qxNode::k_bound, bound.get());
+    return group.get();
 }
 
 } // namespace
 
-void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
+void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
 {
     FaceList* face_list = FacesToBuild(face_group);
     if (!face_list)
@@ -600,41 +725,64 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
     // sides' arrays, made once at the count the faces' edges give.
     // Each face's count walks its loops alone: a large group is counted in parts at once.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
+    const PartGrid grid(face_group, faces);
+    std::vector<unsigned int> cells(grid.split() ? faces : 0);
     std::vector<size_t> first(faces + 1, 0);
     platform::RunInParts(platform::PartsFor(faces), faces,
                          [&](unsigned, size_t begin, size_t end)
                          {
                              for (size_t i = begin; i < end; ++i)
-                                 first[i + 1] = CountTriangleCorners(face_list->get((int)i));
+                             {
+                                 CFace* face = face_list->get((int)i);
+                                 first[i + 1] = CountTriangleCorners(face);
+                                 if (!cells.empty())
+                                     cells[i] = grid.CellOf(face);
+                             }
                          });
     for (size_t i = 0; i < faces; ++i)
         first[i + 1] += first[i];
+    const std::vector<size_t> starts = PartStarts(cells, faces);
     const size_t corners = first.back();
     if (corners <= 0xFFFFFFFFu)
     {
-        const auto capacity = static_cast<unsigned int>(corners);
         // Where the sides differ only in their normals' direction, the back shows the front's array.
-        bool one_array = SideVertexFormat(face_group, 0) == SideVertexFormat(face_group, 1);
-        for (int i = 0; one_array && i < face_list->getCount(); ++i)
+        const unsigned int front_format = SideVertexFormat(face_group, 0, texture_coords);
+        const unsigned int back_format = SideVertexFormat(face_group, 1, texture_coords);
+        bool one_array = front_format == back_format;
+        for (int i = 0; texture_coords && one_array && i < face_list->getCount(); ++i)
             one_array = !face_list->get(i) || SidesShareTextureCoords(face_list->get(i));
-        SideGeometry front(capacity, 0, face_group, nullptr, SideVertexFormat(face_group, 0));
-        SideGeometry back(capacity, 1, face_group, nullptr, SideVertexFormat(face_group, 1), one_array);
+        const size_t parts = starts.size() - 1;
+        std::vector<std::unique_ptr<SideGeometry>> fronts, backs;
+        for (size_t part = 0; part < parts; ++part)
+        {
+            const auto capacity = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
+            fronts.push_back(std::make_unique<SideGeometry>(capacity, 0, face_group, nullptr, front_format));
+            backs.push_back(
+                std::make_unique<SideGeometry>(capacity, 1, face_group, nullptr, back_format, one_array));
+        }
         FaceVertexList face_corners;
         bool fits = true;
         // Faces are tessellated one by one when any of them breaks its promise.
-        const bool done = TessellateInParallel(face_list, first, front, back);
-        for (int i = 0; !done && fits && i < face_list->getCount(); ++i)
-        {
-            face_corners.clear();
-            TessellateFace(face_list->get(i), &face_corners);
-            fits = front.Append(face_corners.data(), face_corners.size()) &&
-                   back.Append(face_corners.data(), face_corners.size());
-        }
+        const bool done = TessellateInParallel(face_list, first, starts, fronts, backs);
+        for (size_t part = 0; !done && fits && part < parts; ++part)
+            for (size_t i = starts[part]; fits && i < starts[part + 1]; ++i)
+            {
+                face_corners.clear();
+                TessellateFace(face_list->get((int)i), &face_corners);
+                fits = fronts[part]->Append(face_corners.data(), face_corners.size()) &&
+                       backs[part]->Append(face_corners.data(), face_corners.size());
+            }
         if (fits)
         {
-            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());
-            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1,
-                              (one_array ? back.FinishAsOtherSideOf(front) : back.Finish()).get());
+            std::vector<qxSmartPointer<Qon::Sg::qxGeometry>> front_parts, back_parts;
+            for (size_t part = 0; part < parts; ++part)
+            {
+                front_parts.push_back(fronts[part]->Finish());
+                back_parts.push_back(one_array ? backs[part]->FinishAsOtherSideOf(*fronts[part])
+                                               : backs[part]->Finish());
+            }
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, SideNode(front_parts).get());
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, SideNode(back_parts).get());
             return;
         }
     }
@@ -644,9 +792,37 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group)
         TessellateFace(face_list->get(i), &vertices);
     for (int side : {0, 1})
     {
-        qxSmartPointer<Qon::Sg::qxGeometry> geometry = CreateGeometry(vertices, side, face_group, nullptr);
-        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, geometry.get());
+        SideGeometry built((unsigned int)vertices.size(), side, face_group, nullptr,
+                           SideVertexFormat(face_group, side, texture_coords));
+        built.Append(vertices.data(), vertices.size());
+        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, built.Finish().get());
     }
+}
+
+bool FaceBuilder::BulkGeometryHasTextureCoords(const FaceGroup* face_group)
+{
+    // Every part of both sides is made in one format: the first part of each tells.
+    for (int side : {0, 1})
+    {
+        Qon::Sg::qxNode* node = face_group ? face_group->_bulkGeometry[side] : nullptr;
+        if (node && !node->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()) &&
+            node->isOfType(Qon::Sg::qxGroup::getClassTypeSafe()))
+        {
+            auto* parts = static_cast<Qon::Sg::qxGroup*>(node);
+            node = parts->getChildCount() > 0 ? parts->getChild(0) : nullptr;
+        }
+        auto* geometry = node && node->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe())
+                             ? static_cast<Qon::Sg::qxGeometry*>(node)
+                             : nullptr;
+        for (int i = 0; geometry && i < geometry->getGeometryAttrCount(); ++i)
+        {
+            auto* attr = Qon::Attrs::qxGeometryAttr::dynamicCast(geometry->getGeometryAttr(i));
+            const Qon::Gfx::qxVertexArray* array = attr ? attr->getVertexArray() : nullptr;
+            if (array && array->getVertexFormat().getTextureCoordSetCount() == 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 void FaceBuilder::BuildClusteredGeometry(FaceGroup* face_group, const CBoundingBox3d& bounds,

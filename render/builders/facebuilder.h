@@ -68,7 +68,11 @@ public:
     static Qon::qxSmartPointer<Qon::Sg::qxGeometry> CreateGeometry(const FaceVertexList& vertices, int side,
                                                                    Qon::korvanta::FaceGroup* face_group,
                                                                    const float* reference_plane);
-    static void BuildBulkGeometry(Qon::korvanta::FaceGroup* face_group);
+    // Without texture coordinates the arrays are a quarter smaller; only a draw that textures
+    // nothing may use them.
+    static void BuildBulkGeometry(Qon::korvanta::FaceGroup* face_group, bool texture_coords = true);
+    // False where a side's bulk arrays were made without texture coordinates.
+    static bool BulkGeometryHasTextureCoords(const Qon::korvanta::FaceGroup* face_group);
     static void BuildClusteredGeometry(Qon::korvanta::FaceGroup* face_group,
                                        const tavrel::geometry::CBoundingBox3d& bounds,
                                        const tavrel::geometry::CBoundingBox3d& visible_bounds);
@@ -77,6 +81,8 @@ public:
     // projective texture placement.
     static constexpr unsigned int kVertexFormat = 0x00010003u;
     static constexpr unsigned int kProjectiveVertexFormat = 0x03010003u;
+    // Positions and normals alone, for faces drawn without a texture.
+    static constexpr unsigned int kUntexturedVertexFormat = 0x00000003u;
 
 private:
     Qon::qxSmartPointer<Qon::Sg::qxGroup> BuildFaceGraph();

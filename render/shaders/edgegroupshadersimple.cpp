@@ -1,5 +1,7 @@
 #include "render/shaders/edgegroupshadersimple.h"
 
+#include "render/builders/edgebuilder.h"
+
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxColorAttr.h"
 #include "engine/attrs/qxLineAttr.h"
@@ -13,6 +15,7 @@
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "render/attributefactory.h"
+#include "render/builders/edgebuilder.h"
 #include "render/shaders/shaderhelper.h"
 
 namespace korvanta::graphics
@@ -51,7 +54,10 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderSimple::Shade(Qon::korvanta::EdgeGro
     KV_ASSERT(attr_list->getCount() == 0);
     Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
     if (!stack_mgr || !attr_factory_)
+    {
+        EdgeBuilder::WriteSegments(edge_group);
         return Qon::Sg::qxTraverseGroup(traversal, edge_group);
+    }
 
     AddColorAttr(key, traversal, attr_list);
     AddStippleAttrs(key, traversal, attr_list);
@@ -63,6 +69,7 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderSimple::Shade(Qon::korvanta::EdgeGro
     int count = attr_list->getCount();
     for (int i = 0; i < count; ++i)
         stack_mgr->fastPushAttr(attr_list->get(i));
+    EdgeBuilder::WriteSegments(edge_group);
     Qon::Sg::QX_TRAVERSAL_RETURN result = Qon::Sg::qxTraverseGroup(traversal, edge_group);
     for (int i = count - 1; i >= 0; --i)
         stack_mgr->fastPopAttr(attr_list->get(i));

@@ -10,6 +10,7 @@
 #include "engine/attrs/qxPolygonAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/attrs/qxTextureUnitAttr.h"
+#include "engine/gfx/qxGfxState.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/FrameInfo.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -81,6 +82,37 @@ qxVec4f Fade(const Qon::korvanta::GeometryStateAttr* fade, const qxVec4f& color)
     return faded;
 }
 
+// The frame's switch, as the scene handed it to the face group shader of the traversal's library
+// (image faces draw their geometry here too).
+bool DrawsClusters(Qon::Sg::qxCommonTraversal* traversal, const FrameInfo* frame_info,
+                   CRenderingOptions* render_options)
+{
+    Qon::korvanta::ShaderLibrary* library = Qon::korvanta::ShaderLibrary::GetShaderLibrary(traversal);
+    const auto* shader =
+        library ? dynamic_cast<const FaceGroupShader*>(library->face_group_shader_) : nullptr;
+    const bool nicer_transparency = shader && shader->GetNicerTransparency();
+    return FaceGroupShader::UseClusteredGeometry(frame_info->lod_flags_,
+                                                 render_options->GetTransparencySort(), nicer_transparency);
+}
+
+// Whether a draw now textures anything. A unit whose state cannot be read counts as textured: its
+// draw then keeps the coordinates it always had.
+bool DrawsTextured(Qon::Sg::qxCommonTraversal* traversal)
+{
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!stack_mgr)
+        return true;
+    for (int unit = 0; unit < Qon::Gfx::kGfxTextureUnits; ++unit)
+    {
+        Qon::Sg::qxAttrStack* stack =
+            stack_mgr->getStack(Qon::Attrs::qxTextureStateAttr::getClassTypeSafe(), unit);
+        auto* state = stack ? Qon::Attrs::qxTextureStateAttr::dynamicCast(stack->getTopOrDefault()) : nullptr;
+        if (!state || state->_enabled)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 FaceGroupShader::FaceGroupShader(AttributeFactory* attr_factory) : attr_factory_(attr_factory)
@@ -143,6 +175,7 @@ void FaceGroupShader::DrawFaces(FaceGroup* face_group, Qon::Sg::qxCommonTraversa
             AppendIfPresent(attr_list, attr_factory_->GetState(kStateStencil, false));
     }
     const int count = PushAttrList(stack_mgr, attr_list, 0);
+    PrepareBulkGeometry(traversal, face_group);
     DrawSide(traversal, 1, face_group);
     DrawSide(traversal, 0, face_group);
     PopAttrList(stack_mgr, attr_list, 0, count);
@@ -166,6 +199,30 @@ void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, 
     const int count = PushAttrList(stack_mgr, attr_list, first);
     DrawGeometry(face_group, side, traversal);
     PopAttrList(stack_mgr, attr_list, first, count);
+}
+
+void FaceGroupShader::PrepareBulkGeometry(Qon::Sg::qxCommonTraversal* traversal, FaceGroup* face_group)
+{
+    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
+    CRenderingOptions* render_options = frame_info ? frame_info->rendering_options_ : nullptr;
+    qxNonRefCountedAttrList* attr_list = face_group->_attrList;
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!render_options || !attr_list || !stack_mgr || DrawsClusters(traversal, frame_info, render_options))
+        return;
+    const bool built = face_group->_bulkGeometry[0] && face_group->_bulkGeometry[1];
+    if (built && FaceBuilder::BulkGeometryHasTextureCoords(face_group))
+        return;
+    bool textured = false;
+    for (int side : {1, 0})
+    {
+        const int first = attr_list->getCount();
+        GetSideAttributes(traversal, side, face_group, attr_list);
+        const int count = PushAttrList(stack_mgr, attr_list, first);
+        textured = textured || DrawsTextured(traversal);
+        PopAttrList(stack_mgr, attr_list, first, count);
+    }
+    if (!built || textured)
+        FaceBuilder::BuildBulkGeometry(face_group, textured);
 }
 
 void FaceGroupShader::GetSideAttributes(Qon::Sg::qxCommonTraversal* traversal, int side,
@@ -287,18 +344,15 @@ void FaceGroupShader::DrawGeometry(FaceGroup* face_group, int side, Qon::Sg::qxC
     }
     if (!face_group || (side != 0 && side != 1))
         return;
-    // The frame's switch, as the scene handed it to the face group shader of the traversal's library
-    // (image faces draw their geometry here too).
-    Qon::korvanta::ShaderLibrary* library = Qon::korvanta::ShaderLibrary::GetShaderLibrary(traversal);
-    const auto* shader =
-        library ? dynamic_cast<const FaceGroupShader*>(library->face_group_shader_) : nullptr;
-    const bool nicer_transparency = shader && shader->GetNicerTransparency();
     Qon::Sg::qxNode* geometry = nullptr;
-    if (!UseClusteredGeometry(frame_info->lod_flags_, render_options->GetTransparencySort(),
-                              nicer_transparency))
+    if (!DrawsClusters(traversal, frame_info, render_options))
     {
-        if (!face_group->_bulkGeometry[0] || !face_group->_bulkGeometry[1])
-            FaceBuilder::BuildBulkGeometry(face_group);
+        // Faces no draw has textured keep no texture coordinates; the first draw that textures them
+        // makes the arrays again with their coordinates, which then serve every draw.
+        const bool textured = DrawsTextured(traversal);
+        if (!face_group->_bulkGeometry[0] || !face_group->_bulkGeometry[1] ||
+            (textured && !FaceBuilder::BulkGeometryHasTextureCoords(face_group)))
+            FaceBuilder::BuildBulkGeometry(face_group, textured);
         geometry = face_group->_bulkGeometry[side];
     }
     else

@@ -46,6 +46,10 @@ public:
     bool ShouldShade(Qon::Sg::qxCommonTraversal* traversal, const Qon::korvanta::FaceProperty& key);
     void DrawFaces(Qon::korvanta::FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal);
     void DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, Qon::korvanta::FaceGroup* face_group);
+    // Makes both sides' bulk arrays before either side draws, with texture coordinates where either
+    // side's draw textures them: a draw kept for later (sorted transparency) must not lose its
+    // array when the other side's draw makes them again.
+    void PrepareBulkGeometry(Qon::Sg::qxCommonTraversal* traversal, Qon::korvanta::FaceGroup* face_group);
     void GetSideAttributes(Qon::Sg::qxCommonTraversal* traversal, int side,
                            Qon::korvanta::FaceGroup* face_group, Qon::Attrs::qxNonRefCountedAttrList* list);
     void DrawSelection(Qon::korvanta::FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal);

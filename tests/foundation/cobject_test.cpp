@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -66,9 +67,17 @@ TEST(RuntimeClassTest, KindTestsFollowTheBaseChain)
                                         RUNTIME_CLASS(CKindBase), RUNTIME_CLASS(CObject)})
         EXPECT_TRUE(leaf.IsKindOf(pClass)) << pClass->m_lpszClassName;
     EXPECT_FALSE(leaf.IsKindOf(RUNTIME_CLASS(CKindSibling)));
+    // No class to derive from is a caller's slip the test says so of, each time.
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(RUNTIME_CLASS(CKindLeaf)->IsDerivedFrom(nullptr));
     // The root's missing base is no class to derive from, and a base knows nothing of its subclasses.
     EXPECT_FALSE(RUNTIME_CLASS(CObject)->IsDerivedFrom(nullptr));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    size_t count = 0;
+    for (size_t at = printed.find("failed assertion `pBaseClass != NULL'"); at != std::string::npos;
+         at = printed.find("failed assertion `pBaseClass != NULL'", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << printed;
     EXPECT_FALSE(RUNTIME_CLASS(CKindBase)->IsDerivedFrom(RUNTIME_CLASS(CKindMiddle)));
     EXPECT_FALSE(RUNTIME_CLASS(CObject)->IsDerivedFrom(RUNTIME_CLASS(CKindBase)));
 

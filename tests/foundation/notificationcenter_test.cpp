@@ -169,9 +169,17 @@ TEST_F(NotificationCenterTest, SwitchAndExceptions)
     center.EnableAll();
     EXPECT_TRUE(center.IsObserverEnabled(&a));
 
+    // No observer is no exception: each switch says so and changes nothing.
+    testing::internal::CaptureStderr();
     center.EnableObserver(nullptr);
     center.DisableObserver(nullptr);
+    const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(center.IsObserverActive(nullptr));
+    size_t count = 0;
+    for (size_t at = printed.find("failed assertion `pObserver != NULL'"); at != std::string::npos;
+         at = printed.find("failed assertion `pObserver != NULL'", at + 1))
+        ++count;
+    EXPECT_EQ(count, 2u) << printed;
 }
 
 TEST_F(NotificationCenterTest, AnObserverThatThrowsEndsTheDeliveryCleanly)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "platform/application/sound.h"
@@ -43,9 +44,12 @@ TEST(UtilsTest, CodedNumbersRoundTrip)
     EXPECT_EQ(ParseDecimal(notCoded), 0);
     CString tooLong(u"kkkkkk");
     EXPECT_EQ(ParseDecimal(tooLong), 0);
-    testing::internal::CaptureStdout();
+    // A number past the digits is refused with the check that says so.
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(FormatZeroPadded(100000, 5).IsEmpty());
-    testing::internal::GetCapturedStdout();
+    EXPECT_NE(
+        testing::internal::GetCapturedStderr().find("failed assertion `number >= 0 && number < 100000'"),
+        std::string::npos);
 }
 
 // The first DebugLog of a run empties the file: the check runs in a fresh process of its own.

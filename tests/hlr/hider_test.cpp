@@ -194,6 +194,32 @@ TEST(HiderTiles, OrderedGridCandidatesAreTheListSearchsOverlappingOnes)
             }
         }
         EXPECT_GT(gridAnswers, c.n);
+
+        // With only its grid kept the index answers the grid's queries as before, with flags of its
+        // own or the caller's.
+        std::vector<std::vector<int>> answers;
+        for (int q = 0; q < c.n; ++q)
+        {
+            const int found = index.FindItemsInBins(*run.GetItem(q), out.data());
+            answers.emplace_back(out.begin(), out.begin() + std::max(found, 0));
+            answers.back().push_back(found);
+        }
+        index.KeepGridOnly();
+        EXPECT_EQ(index.GetItemCount(), c.n);
+        std::vector<unsigned char> collected(c.n + 1, 0);
+        for (int q = 0; q < c.n; ++q)
+        {
+            for (const bool bOwnFlags : {true, false})
+            {
+                const int found = bOwnFlags
+                                      ? index.FindItemsInBins(*run.GetItem(q), out.data())
+                                      : index.FindItemsInBins(*run.GetItem(q), out.data(), collected.data());
+                std::vector<int> answer(out.begin(), out.begin() + std::max(found, 0));
+                answer.push_back(found);
+                EXPECT_EQ(answer, answers[q]) << "query " << q;
+            }
+        }
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), 0), c.n + 1);
     }
 }
 

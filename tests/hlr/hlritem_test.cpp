@@ -81,6 +81,7 @@ TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
     std::vector<unsigned char> pens(32);
     int n = GetItemPolyline(*run.GetItem(withHole), points.data(), pens.data());
     ASSERT_EQ(n, 10);
+    EXPECT_EQ(CountItemPolylinePoints(*run.GetItem(withHole)), n);
     EXPECT_EQ(std::count(pens.begin(), pens.begin() + n, 1), 2);
     EXPECT_EQ(pens[0], 1);
     EXPECT_EQ(pens[5], 1);
@@ -92,6 +93,7 @@ TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
     SetHlrItemSegments(*pItem, gapped, 3, nullptr, 0);
     n = GetItemPolyline(*pItem, points.data(), pens.data());
     ASSERT_EQ(n, 5);
+    EXPECT_EQ(CountItemPolylinePoints(*pItem), n);
     EXPECT_EQ(std::vector<unsigned char>(pens.begin(), pens.begin() + n),
               (std::vector<unsigned char>{1, 0, 0, 1, 0}));
 }

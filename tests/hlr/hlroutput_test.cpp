@@ -14,6 +14,7 @@
 #include "model/entity/pointref.h"
 #include "model/text/dimensionlinear.h"
 #include "model/text/dimensionradial.h"
+#include "model/text/dimensionstyle.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/text/text.h"
@@ -232,6 +233,8 @@ TEST_F(HlrWalkSection, ALinearDimensionBehindThePlaneIsCutAwayBeyondTheTolerance
         SCOPED_TRACE(c.depth);
         auto* pDimension =
             new CDimensionLinear(CPointRef(CPoint3d(0, 0, -c.depth)), CPointRef(CPoint3d(4, 0, 0)));
+        // Its font comes from the model's dimension style, as for every dimension a model holds.
+        pDimension->ApplyStyle(m_pModel->GetDimensionStyle());
         Root()->AddElement(pDimension);
         Walk(false, false);
         const size_t drawn = out.calls.size() + run->GetTextLines().size();
@@ -283,6 +286,7 @@ TEST_F(HlrWalk, ARadialDimensionBehindThePlaneIsCutAwayByItsMarkedPoints)
         pDimension->SetDiameter(c.bDiameter);
         pDimension->SetAngle(c.angle);
         pDimension->SetLeaderLength(1.5);
+        pDimension->ApplyStyle(m_pModel->GetDimensionStyle());
         Root()->AddElement(pDimension);
         Walk(false, false);
         const auto lines = std::count_if(out.calls.begin(), out.calls.end(),

@@ -22,6 +22,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "platform/base/cores.h"
 #include "platform/text/fonts.h"
 #include "tests/hlr/hlrrun_helpers.h"
 
@@ -489,6 +490,65 @@ TEST_F(HlrRunSequence, BoxesStandingApartGiveNoLinesWhereFacesCross)
             EXPECT_TRUE(drawn[0][k].from.IsEqual(drawn[1][k].from, 1e-12)) << k;
             EXPECT_TRUE(drawn[0][k].to.IsEqual(drawn[1][k].to, 1e-12)) << k;
         }
+    }
+}
+
+// A field of boxes with more edges than the run hides on one thread: their segments are hidden in parts
+// side by side, and the pieces come out exactly as hiding one edge after another gives them, in the
+// edges' order.
+TEST_F(HlrRunSequence, EdgesHiddenSideBySideComeOutAsEachEdgeHiddenInTurn)
+{
+    for (int column = 0; column < 46; ++column)
+    {
+        for (int row = 0; row < 46; ++row)
+        {
+            const CPoint3d lo(column, row, 0.0);
+            AddBox(lo, CPoint3d(lo.m_x + 0.8, lo.m_y + 0.8, 1.0 + 0.5 * ((column * 7 + row * 13) % 5)));
+        }
+    }
+    LookAt(CPoint3d(23, -30, 25), CPoint3d(23, 23, 0));
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
+
+    kvtest::RecordingHlrOutput inTurn;
+    CHlr reference;
+    PrepareRun(reference);
+    ASSERT_TRUE(reference.SetupPrintCamera());
+    reference.SetOutput(&inTurn);
+    reference.SetModes(false, false);
+    const std::unique_ptr<int[]> counts(reference.MakeEntityCounts(Root()));
+    int made = 0;
+    const CTransformation M = reference.GetViewTransform();
+    reference.CollectFaceItems(Root(), M, &made);
+    reference.GetItemPool().PrepareSlot();
+    reference.InitHiderHeader(counts.get());
+    reference.BuildItemIndex();
+    size_t edges = 0;
+    std::unique_ptr<IEntityIterator> it(Root()->CreateIterator());
+    CEntity* pEntity = nullptr;
+    while (it->Next(pEntity))
+    {
+        if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+        {
+            ++edges;
+            reference.HideSegment(1, pEdge, M * pEdge->GetStart()->GetPosition(),
+                                  M * pEdge->GetEnd()->GetPosition());
+        }
+    }
+    ASSERT_GE(edges, platform::kLeastItemsInParts);
+    ASSERT_EQ(out.calls.size(), inTurn.calls.size());
+    // Some edges are hidden in part, some whole.
+    EXPECT_LT(out.calls.size(), edges);
+    for (size_t k = 0; k < out.calls.size(); ++k)
+    {
+        const HlrCall& a = out.calls[k];
+        const HlrCall& b = inTurn.calls[k];
+        ASSERT_EQ(a.kind, b.kind) << k;
+        EXPECT_EQ(a.bProfile, b.bProfile) << k;
+        EXPECT_TRUE(a.from.m_x == b.from.m_x && a.from.m_y == b.from.m_y && a.to.m_x == b.to.m_x &&
+                    a.to.m_y == b.to.m_y)
+            << k;
     }
 }
 

@@ -62,6 +62,29 @@ TEST_F(HlrVertexIndexTest, TheFirstMadeOfSeveralWithinReachIsAnswered)
     EXPECT_EQ(m_index.GetVertices(), (std::vector<CVertex*>{pLeft, pRight}));
 }
 
+// Once its table of places is let go, the index keeps its vertices and files them again at the next
+// search: the same vertex for a point as before, the first made where several are within reach.
+TEST_F(HlrVertexIndexTest, APlaceForgottenIsFoundAgain)
+{
+    CVertex* pLeft = m_index.FindOrInsert(CPoint3d(0.0, 0.0, 0));
+    CVertex* pRight = m_index.FindOrInsert(CPoint3d(0.0016, 0.0, 0));
+    std::vector<CVertex*> grid;
+    for (int k = 0; k < 200; ++k)
+        grid.push_back(m_index.FindOrInsert(CPoint3d(1.0 + 0.25 * (k % 20), 0.25 * (k / 20), 0)));
+    m_index.ForgetPlaces();
+    EXPECT_EQ(m_index.GetVertices().size(), 202u);
+    EXPECT_EQ(m_index.FindOrInsert(CPoint3d(0.0008, 0.0, 0)), pLeft);
+    EXPECT_EQ(m_index.FindOrInsert(CPoint3d(0.0017, 0.0, 0)), pRight);
+    for (int k = 0; k < 200; ++k)
+        EXPECT_EQ(m_index.FindOrInsert(CPoint3d(1.0 + 0.25 * (k % 20) + 0.0003, 0.25 * (k / 20), 0)), grid[k])
+            << k;
+    CVertex* pNew = m_index.FindOrInsert(CPoint3d(-3.0, -3.0, 0));
+    EXPECT_EQ(m_index.GetVertices().size(), 203u);
+    m_index.ForgetPlaces();
+    m_index.ForgetPlaces();
+    EXPECT_EQ(m_index.FindOrInsert(CPoint3d(-3.0, -3.0, 0)), pNew);
+}
+
 // The same points in drawing order or shuffled give the same vertices.
 TEST_F(HlrVertexIndexTest, TheOrderOfThePointsDoesNotMatter)
 {

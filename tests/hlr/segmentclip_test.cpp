@@ -35,11 +35,13 @@ TEST(IntervalMerges, IntersectionClosesShortGapsAndDropsShortPieces)
     for (const Case& c : cases)
     {
         std::vector<double> out{99};
-        IntersectIntervals(c.W, c.C, out);
+        std::vector<double> W = c.W, C = c.C;
+        IntersectIntervals(W, C, out);
         EXPECT_EQ(out, c.expected);
     }
     std::vector<double> out;
-    XorBoundaries({4, 0, 2, 6}, {}, out);
+    std::vector<double> A{4, 0, 2, 6}, B;
+    XorBoundaries(A, B, out);
     EXPECT_EQ(out, (std::vector<double>{0, 2, 4, 6}));
 }
 

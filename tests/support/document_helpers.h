@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -29,6 +30,11 @@ class DocumentTest : public ::testing::Test
 {
 public:
     using P = tavrel::geometry::CPoint3d;
+
+    // Runs what closes documents that have no window (as a package's document has none): each such
+    // close prints the check that says so. Answers how many did; any other failed check it prints fails
+    // the test, and whatever else it prints goes on to the error stream.
+    static int WindowlessCloses(const std::function<void()>& action);
 
 protected:
     void SetUp() override;

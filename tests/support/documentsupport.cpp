@@ -1,6 +1,9 @@
 #include "tests/support/document_helpers.h"
 
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <unistd.h>
 
 #include "foundation/profile.h"
@@ -29,6 +32,24 @@ void DocumentTest::SetUp()
     ::setenv("XDG_DATA_HOME", (m_dir / "data").c_str(), 1);
     g_bUndoRecording = true;
     platform::clearAlertAnswers();
+}
+
+int DocumentTest::WindowlessCloses(const std::function<void()>& action)
+{
+    testing::internal::CaptureStderr();
+    action();
+    std::istringstream printed(testing::internal::GetCapturedStderr());
+    int closes = 0;
+    for (std::string line; std::getline(printed, line);)
+    {
+        if (line.find("failed assertion `controller != nil'") != std::string::npos)
+            ++closes;
+        else if (line.find("failed assertion") != std::string::npos)
+            ADD_FAILURE() << line;
+        else
+            std::cerr << line << '\n';
+    }
+    return closes;
 }
 
 void DocumentTest::TearDown()

@@ -242,17 +242,26 @@ TEST_F(AnimationExporterTest, NoSceneInTheSlideshowOrNoFrameRateRefusesToPrepare
     AddThreeScenes(0.5, 1.0);
     for (CViewPage* pScene : m_scenes)
         pScene->m_bIncludeInAnimation = false;
-    EXPECT_EQ(CAnimationExporter(&writer, 10.0, false, false, false).Prepare(), -1);
+    std::string printed = CapturedOutput(
+        [&] { EXPECT_EQ(CAnimationExporter(&writer, 10.0, false, false, false).Prepare(), -1); });
+    EXPECT_NE(printed.find("failed assertion `0'"), std::string::npos) << printed;
     m_scenes[1]->m_bIncludeInAnimation = true;
     CAnimationExporter one(&writer, 10.0, false, false, false);
     ASSERT_EQ(one.Prepare(), 0);
     EXPECT_EQ(one.GetScenes(), std::vector<CViewPage*>{m_scenes[1]});
     // A rate of 0 would let the transitions pace themselves by the clock.
     for (double fps : {0.0, -5.0})
-        EXPECT_EQ(CAnimationExporter(&writer, fps, false, false, false).Prepare(), -1);
+    {
+        printed = CapturedOutput(
+            [&] { EXPECT_EQ(CAnimationExporter(&writer, fps, false, false, false).Prepare(), -1); });
+        EXPECT_NE(printed.find("failed assertion `m_fps > 0'"), std::string::npos) << fps << printed;
+    }
+    // No writer: asked for its view or prepared, the exporter says so each time.
     CAnimationExporter none(nullptr, 10.0, false, false, false);
-    EXPECT_EQ(none.GetView(), nullptr);
-    EXPECT_EQ(none.Prepare(), -1);
+    printed = CapturedOutput([&] { EXPECT_EQ(none.GetView(), nullptr); });
+    EXPECT_NE(printed.find("failed assertion `m_pWriter'"), std::string::npos) << printed;
+    printed = CapturedOutput([&] { EXPECT_EQ(none.Prepare(), -1); });
+    EXPECT_NE(printed.find("failed assertion `m_pWriter'"), std::string::npos) << printed;
 }
 
 TEST_F(AnimationExporterTest, NotFollowingTheScenesRestoresTheCameraAlsoAfterACancel)

@@ -240,10 +240,13 @@ TEST(CNorthTool, DirectionsAndCompassAngles)
 
 TEST(CNorthTool, DrawsTheCompassAtTheFirstPointInTheForegroundColour)
 {
-    CRenderingOptions options;
+    CRenderingOptions options = CRenderingOptions::Unrecorded();
     options.SetForegroundColor(tavrel::utils::CColor(10, 20, 30, 255));
+    // A model, whose axes the compass's lines take their colours from.
+    CKorvantaModel model;
     kvtest::RecordingView view;
     view.answers.pRenderingOptions = &options;
+    view.answers.pModel = &model;
     PlacedNorthTool tool;
     tool.SetView(&view);
     EXPECT_FALSE(tool.DrawToolFeedback(&view));

@@ -188,8 +188,18 @@ TEST_F(TwoPointToolTest, ATypedPointCompletesInTheDrawingAxes)
     KV_REQUIRE_BOX_SCENE(scene);
     kvtest::ClickStyleScope style(1);
     // Drawing axes turned a quarter about z and moved to (10, 0, 0): x runs along +y.
-    const CSketchCS turned(CPoint3d(10, 0, 0), CUnitVector3d(0, 1, 0), CUnitVector3d(-1, 0, 0),
-                           CUnitVector3d(0, 0, 1));
+    // Axes the model is given from outside, with undo recording off.
+    const CSketchCS turned = []
+    {
+        CUndoSuspend suspend(true);
+        return CSketchCS(CPoint3d(10, 0, 0), CUnitVector3d(0, 1, 0), CUnitVector3d(-1, 0, 0),
+                         CUnitVector3d(0, 0, 1));
+    }();
+    const auto placeAxes = [&](const CSketchCS& axes)
+    {
+        CUndoSuspend suspend(true);
+        scene.m_pModel->CopySketchCS(axes);
+    };
     struct Case
     {
         const char* text;
@@ -208,7 +218,7 @@ TEST_F(TwoPointToolTest, ATypedPointCompletesInTheDrawingAxes)
     {
         SCOPED_TRACE(std::string(c.text) + (c.bTurnedAxes ? " turned" : ""));
         if (c.bTurnedAxes)
-            scene.m_pModel->CopySketchCS(turned);
+            placeAxes(turned);
         view.m_tips.clear();
         tool->m_picks.clear();
         Press(kGroundA);
@@ -234,7 +244,12 @@ TEST_F(TwoPointToolTest, ATypedPointCompletesInTheDrawingAxes)
             EXPECT_EQ(view.TipsOf(0), std::vector<std::string>{LoadText(10555)});
             manager.CancelActiveTool(1, &view);
         }
-        scene.m_pModel->CopySketchCS(CSketchCS());
+        placeAxes(
+            []
+            {
+                CUndoSuspend suspend(true);
+                return CSketchCS();
+            }());
     }
 }
 

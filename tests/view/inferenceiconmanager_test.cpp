@@ -69,7 +69,12 @@ TEST_F(InferenceIcons, LoadsEveryIconOnFirstUse)
     InferenceIconManager manager;
     EXPECT_FALSE(manager.loaded_);
     EXPECT_EQ(manager.icon_size_, 16);
+    // The icon of the wrong size is loaded all the same, with both checks saying so.
+    testing::internal::CaptureStderr();
     const GLuint intersection = manager.GetIcon(5);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find("failed assertion `image.width() == 16'"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("failed assertion `image.height() == 16'"), std::string::npos) << printed;
     EXPECT_TRUE(manager.loaded_);
     EXPECT_NE(intersection, 0u);
     EXPECT_EQ(std::string(InferenceIconManager::GetIconName(5)), "inf_intersection_16x16");

@@ -13,6 +13,7 @@
 #include "model/draw/offscreenglcontext.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/scenes/camera.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -55,6 +56,9 @@ public:
         box.Add(tavrel::geometry::CPoint3d(-reach, -reach, -reach));
         box.Add(tavrel::geometry::CPoint3d(reach, reach, reach));
         m_viewDefinition.SetDepthRange(box);
+        // As a camera the view is given: transformations pushed later find the eye in their space.
+        const CCamera& camera = m_viewDefinition.GetCamera();
+        PushLocalView(camera.GetEye(), camera.GetDirection());
     }
     // The window pixel a model point falls in.
     POINT Screen(const tavrel::geometry::CPoint3d& p)

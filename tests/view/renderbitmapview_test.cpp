@@ -761,9 +761,12 @@ TEST_F(RenderBitmapViewTest, ARenderPutsTheViewAsItFoundIt)
         bitmap.GetStoredViewportSize(width, height);
         EXPECT_EQ(width, 300);
         EXPECT_EQ(height, 200);
-        // Without a tile under way the conversions leave points as they are.
+        // Without a tile under way the conversions leave points as they are, and say so.
         const tavrel::geometry::CPoint2d point(3, 4);
+        testing::internal::CaptureStderr();
         EXPECT_EQ(bitmap.ScreenToDevice(point).X(), 3);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `m_tileRenderer != NULL'"),
+                  std::string::npos);
         // A failing render also puts everything back.
         EXPECT_EQ(
             bitmap.RenderToBitmap(0, 200, 3, 900, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0, nullptr, 0, 1.0),

@@ -145,7 +145,10 @@ TEST_F(RenderStyleThumbViewTest, AFailedRenderGivesNoBitmapAndStillResetsTheGLOb
     view.ReleaseRenderContext();
     EXPECT_EQ(view.GetGLContext(), nullptr);
     const int resets = view.resets;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(view.RenderThumbnail(64, 64), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `m_pContext'"),
+              std::string::npos);
     EXPECT_EQ(view.resets, resets + 1);
     // Sizes no bitmap can have are refused before anything is drawn.
     ProbeStyleThumbView fresh(scene.m_pModel, 24, 0);

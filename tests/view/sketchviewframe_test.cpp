@@ -273,10 +273,13 @@ TEST_F(FrameRoadTest, TheFramesTransparencyPassesEndWithTheFrameHoweverItEnds)
             if (static_cast<int>(passes.size()) == c.failingDraw)
                 throw std::runtime_error("no memory");
         };
+        // A frame after one that failed starts afresh: nothing of the last one is left open.
+        testing::internal::CaptureStderr();
         if (c.failingDraw != 0)
             EXPECT_THROW(scene.view.Refresh(0, true), std::runtime_error);
         else
             scene.view.Refresh(0, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(scene.view.GetFrame().GetTransparencyPass(), 0);
         EXPECT_EQ(view.GetFrameTransparencyPass(), 0);

@@ -335,8 +335,12 @@ TEST_F(SketchViewSceneTest, EachFrameStatesWhichRoadDrawsWhat)
 {
     CRenderingOptions* pOptions = view->GetRenderingOptions();
     ASSERT_NE(pOptions, nullptr);
-    pOptions->SetModelTransparency(false);
-    pOptions->SetMaterialTransparency(false);
+    {
+        // Display settings the view is given, outside any undo operation.
+        CUndoSuspend suspend(true);
+        pOptions->SetModelTransparency(false);
+        pOptions->SetMaterialTransparency(false);
+    }
     std::vector<CViewFrame::Passes> drawn;
     view->m_onDrawModel = [&]
     {
@@ -366,8 +370,11 @@ TEST_F(SketchViewSceneTest, EachFrameStatesWhichRoadDrawsWhat)
     EXPECT_FALSE(view->DrawsStrokeEdgesOnly());
 
     // Translucent materials, not sorted finer than the Scene sorts: a second pass the Scene draws too.
-    pOptions->SetMaterialTransparency(true);
-    pOptions->SetTransparencySort(1);
+    {
+        CUndoSuspend suspend(true);
+        pOptions->SetMaterialTransparency(true);
+        pOptions->SetTransparencySort(1);
+    }
     const CViewFrame::Passes translucent = view->StateFramePasses();
     EXPECT_EQ(translucent.transparency, 2);
     EXPECT_EQ(translucent.faces, EFrameRoad::Scene);

@@ -19,6 +19,10 @@
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
+#include "model/styles/kvrstyle.h"
+#include "model/styles/kvrstylemanager.h"
+#include "model/styles/npredge.h"
+#include "model/styles/style.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/vertex.h"
@@ -365,10 +369,13 @@ TEST_F(ShadowPassTest, TheShadowPassEndsWithItsDrawingHoweverItEnds)
             if (static_cast<int>(passes.size()) == c.failingDraw)
                 throw std::runtime_error("no memory");
         };
+        // A frame after one that failed starts afresh: nothing of the last one is left open.
+        testing::internal::CaptureStderr();
         if (c.failingDraw != 0)
             EXPECT_THROW(scene.view.Refresh(0, true), std::runtime_error);
         else
             scene.view.Refresh(0, true);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(scene.view.GetFrame().GetShadowPass(), 0);
         EXPECT_EQ(view.GetFrameShadowPass(), 0);
@@ -385,7 +392,13 @@ TEST_F(ShadowPassTest, AnItemBufferFrameHasNoShadowPixels)
     AddGroundFace();
     {
         CUndoSuspend suspend(true);
+        // Strokes, as a style that draws them gives the options.
         Options()->SetEdgeType(1);
+        auto* pEdge = new tavrel::NPREdge;
+        pEdge->SetWidth(3);
+        auto* pStyle = new CKvrStyle;
+        pStyle->GetStyle().SetItem(tavrel::kStyleNPREdge, tavrel::Variant(pEdge));
+        scene.m_pModel->GetStyleManager()->SelectStyle(pStyle, false);
         Shadows()->SetDisplayOnGroundPlane(true);
     }
     SetStencilShadows(true);

@@ -6,12 +6,14 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "foundation/CString.h"
 #include "model/materials/material.h"
 #include "model/root/activeview.h"
 #include "model/root/modelhost.h"
+#include "model/undo/undomanager.h"
 #include "platform/menus/menu.h"
 #include "tests/support/childrun.h"
 #include "tests/support/recordingview_helpers.h"
@@ -81,12 +83,17 @@ TEST(ViewClasses, TheModelsOtherQuestionsAnswerAsTheModelAlone)
 {
     RegisterViewClasses();
     kvtest::PlatformViewHost host([](ISketchView*) -> platform::View* { return nullptr; });
-    CMaterial material;
+    // A material of no model, made outside any undo operation.
+    std::optional<CMaterial> material;
+    {
+        CUndoSuspend suspend(true);
+        material.emplace();
+    }
     kvtest::RecordingView view;
     ISketchView* const pView = &view;
     ISketchView* const pActive = GetActiveView();
     const size_t corePushes = ActiveViewPushes().size();
-    EXPECT_EQ(GetModelHost().MakeMaterialThumbnail(&material), nullptr);
+    EXPECT_EQ(GetModelHost().MakeMaterialThumbnail(&*material), nullptr);
     CString path(u"brick.png");
     EXPECT_FALSE(GetModelHost().ResolveTextureFile(path));
     EXPECT_EQ(path, CString(u"brick.png"));

@@ -204,6 +204,9 @@ TEST(XercesXMLIO, DateTimesAreTakenOrMadeCanonical)
 
 TEST(XercesXMLIO, WriterGivesProgramFormNamesTheirDeclaredPrefixes)
 {
+    // The child that declares its namespace again is closed by its name with no failed check, written
+    // or read.
+    testing::internal::CaptureStderr();
     std::string xml = Write("documentProperties", kU,
                             [&](IXMLOutput& out)
                             {
@@ -227,6 +230,7 @@ TEST(XercesXMLIO, WriterGivesProgramFormNamesTheirDeclaredPrefixes)
     EXPECT_NE(xml.find("<dp:inner xmlns:x=\"http://example.org/u\">"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<x:deep>"), std::string::npos) << xml;
     EXPECT_NE(xml.find("<dp:after>"), std::string::npos) << xml;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     // And every name reads back in the program form.
     Reader in(xml);
@@ -245,7 +249,9 @@ TEST(XercesXMLIO, WriterGivesProgramFormNamesTheirDeclaredPrefixes)
     ustring name;
     EXPECT_TRUE(in->GetElementName(name));
     EXPECT_EQ(Utf8(name), std::string(kU) + ":inner");
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(in->EndElement(Name(kU, "inner")));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_TRUE(in->GetElementValue(Name(kU, "after"), value));
     EXPECT_EQ(value, 4);
 }

@@ -625,7 +625,10 @@ bool xerces_xml_input::BeginFirstElement()
 bool xerces_xml_input::EndElement(const ustring& name)
 {
     DOMNode* current = Current();
-    if (!name.empty() && current && !SameIgnoringCase(X(Resolve(name)), current->getNodeName()))
+    // Also as BeginElement finds a child, by namespace and local name: a prefix the element itself
+    // declares for its namespace again names it as well as the one its tag carries.
+    if (!name.empty() && current && !SameIgnoringCase(X(Resolve(name)), current->getNodeName()) &&
+        !SameIgnoringCase(X(Expand(U(current->getNodeName()))), X(name)))
         AfxAssertFailedLine(kSource, __LINE__, "0");
     Leave();
     return true;
@@ -1133,10 +1136,12 @@ void xerces_xml_output::EndElement(const ustring& name)
     DOMElement* current = Current();
     if (!current)
         return;
+    // The tag was named in its parent, before the element's own declarations, which end with it: the
+    // name is resolved there again.
+    m_uriScopes.pop_back();
+    m_stack.pop_back();
     if (!name.empty() && !SameIgnoringCase(X(Resolve(name)), current->getTagName()))
         AfxAssertFailedLine(kSource, __LINE__, "0");
-    m_stack.pop_back();
-    m_uriScopes.pop_back();
 }
 
 void xerces_xml_output::Attribute(const ustring& name, const ustring& value)

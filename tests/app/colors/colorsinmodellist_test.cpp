@@ -455,7 +455,7 @@ TEST_F(ColorsInModelDocumentTest, ClosingTheDocumentUnbindsTheListsColours)
     const platform::ColorRef stone = list->colorWithKey("Stone");
     ASSERT_NE(ColorMaterial(brick), nullptr);
 
-    document->close();
+    EXPECT_EQ(WindowlessCloses([&] { document->close(); }), 1);
     document.reset();
     EXPECT_EQ(ColorMaterial(brick), nullptr);
     EXPECT_EQ(ColorMaterial(stone), nullptr);
@@ -469,5 +469,5 @@ TEST_F(ColorsInModelDocumentTest, ClosingTheDocumentUnbindsTheListsColours)
         next.GetModel()->GetRootComponent()->GetMaterialManager()->GetMaterialByName(CString(u"Brick"));
     ASSERT_NE(pBrick, nullptr);
     EXPECT_EQ(list->allKeys(), (std::vector<std::string>{DefaultName(), "Brick"}));
-    next.close();
+    EXPECT_EQ(WindowlessCloses([&] { next.close(); }), 1);
 }

@@ -637,7 +637,7 @@ TEST_F(DocumentControllerTest, AnOlderModelShowsItsVersionWarning)
         ASSERT_TRUE(writer.openFile(m_dir / "box.kvr", kKorvantaDocumentType));
         writer.setSaveAsTypeIndex(1);
         ASSERT_TRUE(writer.saveDocumentAs(m_dir / "six.kvr"));
-        writer.close();
+        EXPECT_EQ(WindowlessCloses([&] { writer.close(); }), 1);
     }
     auto& defaults = platform::UserDefaults::standard();
     defaults.removeKey("SuppressVersionWarning");

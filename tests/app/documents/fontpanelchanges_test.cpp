@@ -45,8 +45,19 @@ protected:
         BuildIn(m_pDocument->GetModel());
         platform::FontManager::shared().reset();
         pEdge = E(P(0, 0, 0), P(10, 0, 0));
+        // The font the model's texts already share, made outside any undo operation.
+        CUndoSuspend suspend(true);
         pShared =
             Model()->GetFontManager()->GetFont(CString(u"Nimbus Sans"), false, false, 12, 0, false, 10.0);
+    }
+    // The text style's change in an undo operation of its own, as the text tool's font change and the
+    // text page make it (20095: "Edit Text").
+    void ApplyToTextStyle(const platform::FontManager& manager, int which)
+    {
+        CUndoManager* pUndo = Model()->GetUndoManager();
+        pUndo->StartOperation(20095, false, false);
+        ApplyFontToTextStyle(Model(), manager, which);
+        pUndo->CommitOperation(3);
     }
     void TearDown() override
     {
@@ -162,12 +173,12 @@ TEST_F(FontPanelChangesTest, TheTextStyleTakesTheFontUnlessTheSenderKeepsIt)
     same.family = "Nimbus Sans";
     same.size = 12.0;
     manager.setPendingChange(same);
-    ApplyFontToTextStyle(Model(), manager, 0);
+    ApplyToTextStyle(manager, 0);
     EXPECT_EQ(pStyle->GetLeaderFont(), pShared);
     platform::FontChange bigger;
     bigger.size = 20.0;
     manager.setPendingChange(bigger);
-    ApplyFontToTextStyle(Model(), manager, 1);
+    ApplyToTextStyle(manager, 1);
     manager.setPendingChange({});
     ASSERT_NE(pStyle->GetScreenFont(), nullptr);
     EXPECT_EQ(pStyle->GetScreenFont()->GetPointSize(), 20);

@@ -95,8 +95,13 @@ TEST_F(FontTrackerTest, TheDocumentRefreshesWhenItsModelOrTheKeyWindowChanges)
     EXPECT_EQ(Refreshes(*m_pSecond), second + 1);
 
     // A closed document hears neither.
-    m_pSecond->close();
-    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(WindowlessCloses(
+                  [&]
+                  {
+                      m_pSecond->close();
+                      platform::RunLoop::main().runUntilIdle();
+                  }),
+              1);
     center.postNotificationName("KeyWindowChangedNotification");
     EXPECT_EQ(Refreshes(*m_pFirst), first + 3);
 }

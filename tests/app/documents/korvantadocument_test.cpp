@@ -156,18 +156,20 @@ TEST_F(AutosaveTest, AnAutosaveStaysUntilTheUserDecides)
     const struct
     {
         const char* what;
-        int answer; // -1: closed without asking
+        bool bAsked; // else closed without asking
+        int answer;
         bool bKept;
     } rows[] = {
-        {"closed unasked", -1, true},
-        {"Cancel", platform::AlertOther, true},
-        {"Don't Save", platform::AlertAlternate, false},
+        {"closed unasked", false, 0, true},
+        {"Cancel", true, platform::AlertOther, true},
+        {"Don't Save", true, platform::AlertAlternate, false},
     };
     platform::clearAlertAnswers();
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        m_pDocument = std::make_unique<KorvantaDocument>();
+        // The document the last row kept open closes as it goes: a document with no window says so.
+        WindowlessCloses([&] { m_pDocument = std::make_unique<KorvantaDocument>(); });
         Doc()->Activate();
         BuildIn(Doc()->GetModel());
         m_pEdge = E(P(0, 0, 0), P(1, 0, 0));
@@ -175,14 +177,19 @@ TEST_F(AutosaveTest, AnAutosaveStaysUntilTheUserDecides)
         platform::RunLoop::main().advance(5 * kMinute);
         const fs::path autosave = Doc()->GetAutoSavePath().ToUTF8();
         ASSERT_TRUE(fs::exists(autosave));
-        if (row.answer < 0)
-            m_pDocument->close();
-        else
-        {
-            platform::pushAlertAnswer(row.answer);
-            m_pDocument->canCloseDocument(nullptr);
-            platform::RunLoop::main().runUntilIdle();
-        }
+        const int closes = WindowlessCloses(
+            [&]
+            {
+                if (!row.bAsked)
+                    m_pDocument->close();
+                else
+                {
+                    platform::pushAlertAnswer(row.answer);
+                    m_pDocument->canCloseDocument(nullptr);
+                    platform::RunLoop::main().runUntilIdle();
+                }
+            });
+        EXPECT_EQ(closes, row.bAsked && row.bKept ? 0 : 1); // Cancel keeps the document open
         EXPECT_EQ(fs::exists(autosave), row.bKept);
         EXPECT_EQ(List().find(U(autosave)) != std::u16string::npos, row.bKept) << fs::path(List()).string();
         fs::remove(autosave);
@@ -314,8 +321,13 @@ TEST_F(AutosaveTest, ASecondUntitledDocumentTakesTheNextNumber)
     // still found.
     platform::clearAlertAnswers();
     platform::pushAlertAnswer(platform::AlertAlternate);
-    m_pDocument->canCloseDocument(nullptr);
-    platform::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(WindowlessCloses(
+                  [&]
+                  {
+                      m_pDocument->canCloseDocument(nullptr);
+                      platform::RunLoop::main().runUntilIdle();
+                  }),
+              1);
     EXPECT_FALSE(fs::exists(first));
     EXPECT_EQ(List(), u";" + U(next));
     EXPECT_EQ(second.GetDoc()->FindAutoSaveFile(nullptr), CString(next.string().c_str()));
@@ -405,6 +417,9 @@ TEST(KorvantaControllerTest, ViewsOfAModelAreFoundAndRedrawn)
     InvalidateModelViews(document.GetModel());
     EXPECT_EQ(view.log.Count("Invalidate"), before + 1);
     EXPECT_EQ(otherView.log.Count("Invalidate"), otherBefore);
+    // The windows close before their controllers go, and let go of the views they made active.
+    controller.windowWillClose();
+    otherController.windowWillClose();
     CToolManager::SetCurrent(nullptr);
     CKorvantaModel::SetActiveModel(nullptr);
 }
@@ -530,7 +545,7 @@ TEST_F(DocumentFileTest, TheSavePanelStartsWhereModelsWereKept)
     other.prepareSavePanel(&panel);
     EXPECT_TRUE(panel.directory().empty());
     EXPECT_FALSE(other.customIconChecked());
-    other.close();
+    EXPECT_EQ(WindowlessCloses([&] { other.close(); }), 1);
 }
 
 // Save As through the panel: the accessory view below it offers the file versions newest first and
@@ -792,10 +807,14 @@ TEST_F(DocumentFileTest, OrviniaLayersCountOnlyBothTogether)
     for (const auto& row : rows)
     {
         KorvantaDocument document;
-        for (const char16_t* name : row.layers)
-            document.GetModel()->GetRootComponent()->GetLayerManager()->AddLayer(name);
+        {
+            // Layers a file brought, made outside any undo operation.
+            CUndoSuspend suspend(true);
+            for (const char16_t* name : row.layers)
+                document.GetModel()->GetRootComponent()->GetLayerManager()->AddLayer(name);
+        }
         EXPECT_EQ(document.hasOrviniaLayers(), row.bHas) << row.layers.size();
-        document.close();
+        EXPECT_EQ(WindowlessCloses([&] { document.close(); }), 1);
     }
 }
 
@@ -851,7 +870,7 @@ TEST_F(DocumentFileTest, OlderFilesSetTheVersionWarning)
         ASSERT_TRUE(document.openFile(c.file, kKorvantaDocumentType));
         EXPECT_EQ(document.shouldShowVersionWarning(), c.warning)
             << (c.suppressed ? c.suppressed : "(none)") << " " << c.file.filename();
-        document.close();
+        EXPECT_EQ(WindowlessCloses([&] { document.close(); }), 1);
     }
     defaults.removeKey("SuppressVersionWarning");
     m_pDocument->verWarningEnd(1);
@@ -875,6 +894,8 @@ TEST_F(DocumentFileTest, KmzAnswersAtOnceAndImportsOnTheNextTurn)
     ASSERT_EQ(KorvantaDocumentController::shared().documents().size(), 1u);
     EXPECT_EQ(KorvantaDocumentController::shared().documents()[0], pNew);
     EXPECT_TRUE(pNew->isEmpty());
+    // The package's document has no window: its close says so.
+    EXPECT_EQ(WindowlessCloses([] { KorvantaDocumentController::shared().closeAllDocuments(); }), 1);
 }
 
 TEST_F(DocumentFileTest, RevertPostsModelDidRevertThenOnFileOpen)
@@ -1083,7 +1104,7 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         CloseAnswerLog log;
         document.canCloseDocument(log.Answer());
         EXPECT_EQ(log.answers, 0); // the answer comes from the run loop
-        platform::RunLoop::main().runUntilIdle();
+        int closes = WindowlessCloses([] { platform::RunLoop::main().runUntilIdle(); });
         EXPECT_EQ(platform::alertCount(), shown + 1);
         EXPECT_NE(platform::lastAlert().message.utf8().find(document.title().utf8()), std::string::npos);
         EXPECT_EQ(log.answers, c.answers);
@@ -1091,18 +1112,20 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         EXPECT_EQ(document.GetModel()->GetRootComponent()->IsEmpty(), c.bShouldClose);
         EXPECT_EQ(FileBytes(file) != before, c.bSaved);
         EXPECT_EQ(saveAs, c.saveAs);
-        document.close();
+        closes += WindowlessCloses([&] { document.close(); });
+        EXPECT_EQ(closes, 1);
     }
 
     // Unchanged: no question, the answer at once.
     KorvantaDocument clean;
     const int shown = platform::alertCount();
     CloseAnswerLog log;
-    clean.canCloseDocument(log.Answer());
+    int closes = WindowlessCloses([&] { clean.canCloseDocument(log.Answer()); });
     EXPECT_EQ(log.answers, 1);
     EXPECT_TRUE(log.bShouldClose);
     EXPECT_EQ(platform::alertCount(), shown);
-    clean.close();
+    closes += WindowlessCloses([&] { clean.close(); });
+    EXPECT_EQ(closes, 1);
 
     // A document that goes while the question is open hears no answer.
     CloseAnswerLog lost;
@@ -1111,7 +1134,7 @@ TEST_F(DocumentFileTest, ClosingAnEditedDocumentAsksToSaveItFirst)
         gone.updateChangeCount(platform::kChangeDone);
         platform::pushAlertAnswer(platform::AlertAlternate);
         gone.canCloseDocument(lost.Answer());
-        gone.close();
+        EXPECT_EQ(WindowlessCloses([&] { gone.close(); }), 1);
     }
     platform::RunLoop::main().runUntilIdle();
     EXPECT_EQ(lost.answers, 0);

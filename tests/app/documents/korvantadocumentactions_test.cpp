@@ -367,6 +367,27 @@ TEST_F(DocumentActionsTest, ShadowTogglesAreOneUndoStepDecidedByTheFirstElement)
     EXPECT_FALSE(pUndo->CanUndo());
 }
 
+// Showing section planes and letting them cut are display settings: each toggle flips its bit of the
+// options the file stores and marks the document edited, with no undo step and no failed check.
+TEST_F(DocumentActionsTest, SectionTogglesMarkTheDocumentEditedWithoutAnUndoStep)
+{
+    CRenderingOptions* pOptions = Model()->GetRenderingOptions();
+    const int flags = pOptions->GetSectionDisplayFlags();
+    CUndoManager* pUndo = Model()->GetUndoManager();
+    ASSERT_NE(pUndo, nullptr);
+    for (const char* action : {"sectionToggleDisplay:", "sectionToggleActivation:"})
+    {
+        SCOPED_TRACE(action);
+        m_pDocument->updateChangeCount(platform::kChangeCleared);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(platform::sendAction(action, m_pDocument.get(), nullptr));
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
+        EXPECT_TRUE(m_pDocument->isDocumentEdited());
+        EXPECT_FALSE(pUndo->CanUndo());
+    }
+    EXPECT_EQ(pOptions->GetSectionDisplayFlags(), flags ^ 3);
+}
+
 // The Edit menu's Undo and Redo items send actions of their own that undo and redo the model.
 TEST_F(DocumentActionsTest, TheEditMenusUndoAndRedoReachTheModel)
 {

@@ -274,12 +274,12 @@ TEST_F(MacDocTest, ClosingTheActiveDocumentClearsTheActiveModelOnce)
 {
     ModelChangeCounter changes;
     KorvantaDocument inactive;
-    inactive.close();
+    EXPECT_EQ(WindowlessCloses([&] { inactive.close(); }), 1);
     EXPECT_EQ(changes.m_count, 0);
     EXPECT_EQ(CKorvantaModel::GetActiveModel(), Doc()->GetModel());
 
     CKorvantaModel* pModel = Doc()->GetModel();
-    m_pDocument->close();
+    EXPECT_EQ(WindowlessCloses([&] { m_pDocument->close(); }), 1);
     EXPECT_EQ(changes.m_count, 1);
     EXPECT_EQ(changes.m_last.oldModel, pModel);
     EXPECT_EQ(changes.m_last.newModel, nullptr);
@@ -345,10 +345,24 @@ TEST_F(MacDocTest, EveryChangeOfAStoredSettingMarksTheDocumentEdited)
 {
     using Options = CRenderingOptions;
     using Change = std::function<void(CKorvantaModel&)>;
-    const auto options = [](std::function<void(Options&)> set)
-    { return Change([set](CKorvantaModel& model) { set(*model.GetRenderingOptions()); }); };
-    const auto shadows = [](std::function<void(CShadowInfo&)> set)
-    { return Change([set](CKorvantaModel& model) { set(*model.GetShadowInfo()); }); };
+    // Each change in an undo operation of its own, as the panels make theirs.
+    const auto inOperation = [](CKorvantaModel& model, const std::function<void()>& change)
+    {
+        CUndoManager* pUndo = model.GetUndoManager();
+        pUndo->StartOperation(20057);
+        change();
+        pUndo->CommitOperation(3);
+    };
+    const auto options = [inOperation](std::function<void(Options&)> set)
+    {
+        return Change([set, inOperation](CKorvantaModel& model)
+                      { inOperation(model, [&] { set(*model.GetRenderingOptions()); }); });
+    };
+    const auto shadows = [inOperation](std::function<void(CShadowInfo&)> set)
+    {
+        return Change([set, inOperation](CKorvantaModel& model)
+                      { inOperation(model, [&] { set(*model.GetShadowInfo()); }); });
+    };
     CKorvantaModel other;
     const struct
     {
@@ -409,7 +423,12 @@ TEST_F(MacDocTest, EveryChangeOfAStoredSettingMarksTheDocumentEdited)
              }),
          false},
         {"another model's settings",
-         [&other](CKorvantaModel&) { other.GetRenderingOptions()->SetRenderMode(0); }, false},
+         [&other](CKorvantaModel&)
+         {
+             CUndoSuspend suspend(true);
+             other.GetRenderingOptions()->SetRenderMode(0);
+         },
+         false},
     };
     CKorvantaModel& model = *Doc()->GetModel();
     for (const auto& row : rows)

@@ -129,8 +129,13 @@ protected:
     // Nothing of a road's run is left for the next.
     void Reset()
     {
-        Controller().reset();
-        platform::RunLoop::main().runUntilIdle();
+        // The documents the reads left open go; those opened with no window say so as they close.
+        WindowlessCloses(
+            [this]
+            {
+                Controller().reset();
+                platform::RunLoop::main().runUntilIdle();
+            });
         platform::NotificationQueue::defaultQueue().reset();
         platform::RunLoop::main().reset();
         App().reset();

@@ -241,11 +241,21 @@ TEST_F(ShadowControllerTest, RefusedTextChangesNothing)
         EXPECT_EQ(shadowTime(), before) << c.text;
         EXPECT_EQ(Text(*c.field), c.text);
     }
-    // A time the stored seconds cannot hold changes nothing either, and says nothing.
+    // A time the stored seconds cannot hold changes nothing either, and says nothing. Placing the
+    // model there already says that the day's sunset lies past what they hold.
+    testing::internal::CaptureStderr();
     place(2038, 1, 19, 3, 0, 0);
+    const std::string placed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(placed.find("failed assertion `bFits'"), std::string::npos) << placed;
+    EXPECT_NE(
+        placed.find("failed assertion `GetDayOfYearOfTime(m_sunSet) == GetDayOfYearOfTime(m_shadowTime)'"),
+        std::string::npos)
+        << placed;
     const CLocalTime late = shadowTime();
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     type(controls.timeEdit, "11:59 pm");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `bFits'"), std::string::npos);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(shadowTime(), late);
 }

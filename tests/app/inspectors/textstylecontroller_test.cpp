@@ -63,6 +63,8 @@ protected:
         m_pDocument->GetDoc()->Activate();
         BuildIn(m_pDocument->GetModel());
         platform::FontManager::shared().reset();
+        // The font the model's texts already share, made outside any undo operation.
+        CUndoSuspend suspend(true);
         pShared =
             Model()->GetFontManager()->GetFont(CString(u"Nimbus Sans"), false, false, 12, 0, false, 10.0);
     }

@@ -23,6 +23,7 @@
 #include "platform/base/bundle.h"
 #include "platform/base/clock.h"
 #include "platform/base/runloop.h"
+#include "tests/support/document_helpers.h"
 #include "view/commands/command.h"
 
 namespace
@@ -229,6 +230,8 @@ TEST(WatermarkDocumentTest, AddingAScreenImageMarksTheDocumentEdited)
     {
         KorvantaDocument document;
         document.GetDoc()->Activate();
+        // Made and added as the panel's "+" makes them: with undo recording off.
+        CUndoSuspend suspend(true);
         CWatermark* pLogo = CreateWatermarkFromFile(picture, u"Logo");
         ASSERT_NE(pLogo, nullptr);
         EXPECT_FALSE(document.isDocumentEdited());
@@ -237,7 +240,7 @@ TEST(WatermarkDocumentTest, AddingAScreenImageMarksTheDocumentEdited)
         document.updateChangeCount(platform::kChangeCleared);
         AddWatermarkToActiveModel(pLogo);
         EXPECT_TRUE(document.isDocumentEdited());
-        document.close();
+        EXPECT_EQ(kvtest::DocumentTest::WindowlessCloses([&] { document.close(); }), 1);
     }
     CKorvantaModel::SetActiveModel(nullptr);
     platform::RunLoop::main().reset();

@@ -79,8 +79,10 @@ protected:
     }
     CWatermarkManager* Manager() { return m_pModel->GetWatermarkManager(); }
     // A screen image in the model, named, as an overlay or a background image.
+    // A screen image the model already has, made as the panel's "+" makes one: with undo recording off.
     CWatermark* Add(const char16_t* name, bool bBackground)
     {
+        CUndoSuspend suspend(true);
         CWatermark* pWatermark = CreateWatermarkFromFile(kGrey, name);
         EXPECT_NE(pWatermark, nullptr);
         pWatermark->SetName(name);
@@ -402,7 +404,11 @@ std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
 TEST_F(ScreenImagesTest, SavingAPictureAsPngWritesADecodableFile)
 {
     CWatermark* pV = Add(u"v", false);
-    ASSERT_TRUE(SetWatermarkImageFile(pV, KV_TEST_DATA "/image/grey.jpg"));
+    {
+        // As the screen image's editor changes its picture: with undo recording off.
+        CUndoSuspend suspend(true);
+        ASSERT_TRUE(SetWatermarkImageFile(pV, KV_TEST_DATA "/image/grey.jpg"));
+    }
     const std::filesystem::path folder = m_dir / "pictures";
     std::filesystem::create_directories(folder);
     platform::pushFilePanelAnswer({platform::kOKButton, {folder / "v"}});

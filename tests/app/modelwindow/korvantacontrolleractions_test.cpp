@@ -85,8 +85,10 @@ public:
         item.setState(senderState < 0 ? platform::kOffState : senderState);
         ASSERT_TRUE(m_pController->performSelector(action, senderState < 0 ? nullptr : &item)) << action;
     }
+    // A layer the model already has: made outside any undo operation.
     CLayer* AddLayer(const char16_t* name, bool bHidden)
     {
+        CUndoSuspend suspend(true);
         CLayer* pLayer = Layers()->AddLayer(name);
         if (bHidden)
             Layers()->SetLayerHidden(pLayer, true);
@@ -385,7 +387,11 @@ class WindowActionTable : public WindowActionsTest, public ::testing::WithParamI
 TEST_P(WindowActionTable, ActionChangesWhatItNames)
 {
     const ActionCase& c = GetParam();
-    c.arrange(*this);
+    {
+        // The model as the case finds it, made outside any undo operation.
+        CUndoSuspend suspend(true);
+        c.arrange(*this);
+    }
     ForgetRedraw();
     const int beeps = platform::beepCount();
     Send(c.action, c.senderState);
@@ -498,7 +504,9 @@ TEST_F(WindowActionsTest, LayerBoxListsLayersWithoutRegardToCaseAndFollowsTheCur
               { return strcasecmp(x.c_str(), y.c_str()) < 0; });
     EXPECT_EQ(names, expected);
 
-    // A new current layer re-selects without reloading; hiding one changes nothing in the list.
+    // A new current layer re-selects without reloading; hiding one changes nothing in the list. The
+    // changes come from elsewhere, outside any undo operation.
+    CUndoSuspend suspend(true);
     Layers()->SetCurrentLayer(pA);
     EXPECT_EQ(combo.stringValue().utf8(), "A");
     EXPECT_EQ(combo.itemObjectValueAtIndex(combo.indexOfSelectedItem()).utf8(), "A");
@@ -527,31 +535,48 @@ TEST_F(WindowActionsTest, FaceStyleButtonsFollowTheOptionsAndAClickOnTheLitOneCh
     };
     for (const Row& row : rows)
     {
-        Options()->SetTexture(row.bTexture);
-        Options()->SetRenderMode(row.mode);
+        {
+            // The options as a file or another window left them, outside any undo operation.
+            CUndoSuspend suspend(true);
+            Options()->SetTexture(row.bTexture);
+            Options()->SetRenderMode(row.mode);
+        }
         for (platform::Button* pButton :
              {modes.wireframeButton(), modes.hlrButton(), modes.shadedButton(), modes.texturedButton()})
             EXPECT_EQ(pButton->state(), pButton == row.pLit ? 1 : 0) << row.mode << " " << row.bTexture;
     }
 
     // The lit wireframe button clicked: the click turned it off, the action turns it on again.
-    Options()->SetRenderMode(0);
-    Options()->SetTexture(true);
+    {
+        CUndoSuspend suspend(true);
+        Options()->SetRenderMode(0);
+        Options()->SetTexture(true);
+    }
     modes.wireframeButton()->setState(0);
+    m_pDocument->updateChangeCount(platform::kChangeCleared);
     ASSERT_TRUE(modes.performSelector("renderWireframe:", modes.wireframeButton()));
     EXPECT_EQ(modes.wireframeButton()->state(), 1);
     EXPECT_EQ(Options()->GetRenderMode(), 0);
     EXPECT_TRUE(Options()->GetTexture());
+    EXPECT_FALSE(m_pDocument->isDocumentEdited());
 
     // From textured to shaded: textures go and the view redraws.
-    Options()->SetRenderMode(2);
+    {
+        CUndoSuspend suspend(true);
+        Options()->SetRenderMode(2);
+    }
     ForgetRedraw();
     modes.shadedButton()->setState(1);
+    // A display setting the file stores: no undo step, no failed check, the document edited.
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(modes.performSelector("renderShaded:", modes.shadedButton()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
     EXPECT_FALSE(Options()->GetTexture());
     EXPECT_EQ(modes.shadedButton()->state(), 1);
     EXPECT_EQ(modes.texturedButton()->state(), 0);
     EXPECT_TRUE(Redrawn());
+    EXPECT_TRUE(m_pDocument->isDocumentEdited());
+    EXPECT_FALSE(Model()->GetUndoManager()->CanUndo());
 }
 
 // ---- menu validation
@@ -587,10 +612,14 @@ TEST_F(WindowActionsTest, MenuValidationFollowsRenderModeTexturesAndProjection)
     {
         SCOPED_TRACE("mode " + std::to_string(row.mode) + " texture " + std::to_string(row.bTexture) +
                      " perspective " + std::to_string(row.bPerspective));
-        Options()->SetRenderMode(row.mode);
-        Options()->SetTexture(row.bTexture);
-        Options()->SetModelTransparency(true);
-        m_pView->ChangeProjection(row.bPerspective);
+        {
+            // The options as a file or another window left them, outside any undo operation.
+            CUndoSuspend suspend(true);
+            Options()->SetRenderMode(row.mode);
+            Options()->SetTexture(row.bTexture);
+            Options()->SetModelTransparency(true);
+            m_pView->ChangeProjection(row.bPerspective);
+        }
         auto validate = [&](int tag, const char* action, bool& bEnabled)
         {
             platform::MenuItem item(platform::String(u"Item"), action, platform::String());
@@ -671,14 +700,21 @@ TEST_F(WindowActionsTest, MenuValidationOfScenesToolsAndOtherRules)
     EXPECT_TRUE(validate(21102, ""));
     EXPECT_TRUE(validate(21101, ""));
 
-    Options()->SetHideConstructionGeometry(true);
+    {
+        // Settings as a file or another window left them, outside any undo operation.
+        CUndoSuspend suspend(true);
+        Options()->SetHideConstructionGeometry(true);
+    }
     EXPECT_TRUE(validate(21980, "viewShowGuides:", &bMark));
     EXPECT_FALSE(bMark);
 
     // Checks read the model's settings.
-    Shadows()->SetDisplayShadows(true);
-    Options()->SetSectionDisplayFlags(kSectionDisplayCuts);
-    Options()->SetDisplayFog(true);
+    {
+        CUndoSuspend suspend(true);
+        Shadows()->SetDisplayShadows(true);
+        Options()->SetSectionDisplayFlags(kSectionDisplayCuts);
+        Options()->SetDisplayFog(true);
+    }
     const std::pair<int, bool> marks[] = {{10545, true}, {21347, false}, {21348, true}, {10618, true}};
     for (const auto& [tag, bExpected] : marks)
     {
@@ -713,7 +749,10 @@ TEST_F(WindowActionsTest, SoftenItemIsTitledByTheFirstSelectedEdge)
     const std::string unsoften = LoadNSString(21385).utf8();
     ASSERT_NE(soften, unsoften);
     EXPECT_EQ(title(), soften);
-    edges[0]->SetSoftAndSmooth(true, false);
+    {
+        CUndoSuspend suspend(true);
+        edges[0]->SetSoftAndSmooth(true, false);
+    }
     // A selection without edges, then with the plain edge, then with the soft one.
     Model()->GetSelectionSet().Add(m_pSquare, true);
     EXPECT_EQ(title(), soften);

@@ -222,7 +222,7 @@ TEST_F(ControllerFileTest, SaveACopyLeavesTheDocumentAlone)
             EXPECT_NE(bytes(copy), saved);
             KorvantaDocument reader;
             EXPECT_TRUE(reader.openFile(copy, kKorvantaDocumentType));
-            reader.close();
+            EXPECT_EQ(WindowlessCloses([&] { reader.close(); }), 1);
         }
         else
         {

@@ -15,6 +15,7 @@
 #include "model/root/contributormanager.h"
 #include "model/root/korvantamodel.h"
 #include "model/root/modelnotifications.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/runloop.h"
 #include "platform/base/valuetransformer.h"
@@ -75,10 +76,14 @@ TEST_F(IndicatorsTest, GeoImages)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        SetUsesGeoReferencing(Model(), row.bGeo);
-        if (row.source != nullptr)
-            Model()->GetGeoReferenceDictionary()->SetValue(CString(u"LocationSource"),
-                                                           tavrel::utils::CTypedValue(CString(row.source)));
+        {
+            // The location as a file brings it, outside any undo operation.
+            CUndoSuspend suspend(true);
+            SetUsesGeoReferencing(Model(), row.bGeo);
+            if (row.source != nullptr)
+                Model()->GetGeoReferenceDictionary()->SetValue(
+                    CString(u"LocationSource"), tavrel::utils::CTypedValue(CString(row.source)));
+        }
         EXPECT_EQ(m_pController->geoImage(), row.image);
     }
     // A controller without a model says so and shows the inactive image.

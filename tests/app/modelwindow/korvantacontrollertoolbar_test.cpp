@@ -28,6 +28,7 @@
 #include "app/modelwindow/toolpalettecontroller.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
+#include "model/undo/undomanager.h"
 #include "platform/application/application.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
@@ -388,7 +389,11 @@ TEST_F(ToolbarTest, TheShadowsItemCarriesTheWindowsShadowController)
     // The settings' changes reach the item's sliders.
     CLocalTime time;
     MakeTimeUTC(time, 2009, 1, 10, 12, 0, 0);
-    shadows.SetShadowTime(time);
+    {
+        // A change from elsewhere, outside any undo operation.
+        CUndoSuspend suspend(true);
+        shadows.SetShadowTime(time);
+    }
     EXPECT_EQ(pShadows->shadowDateSlider->doubleValue(), 10.0);
     m_pToolbar->removeItemAtIndex(m_pToolbar->indexOfItemWithItemIdentifier("Shadows"));
     EXPECT_FALSE(pShadows->isActive());
@@ -413,8 +418,12 @@ TEST_F(ToolbarTest, TransparencyItemFollowsTheRenderMode)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.mode);
-        Options().SetRenderMode(row.mode);
-        Options().SetModelTransparency(row.bTransparency);
+        {
+            // The options as a file or another window left them, outside any undo operation.
+            CUndoSuspend suspend(true);
+            Options().SetRenderMode(row.mode);
+            Options().SetModelTransparency(row.bTransparency);
+        }
         EXPECT_EQ(m_pController->validateToolbarItem(pTransparency), row.bEnabled);
         EXPECT_EQ(pTransparency->imageName(), row.image);
     }
@@ -522,9 +531,12 @@ TEST_F(ToolbarTest, SegmentedControlsOfViewsAndRenderingOptions)
     }
     // Made once.
     EXPECT_EQ(m_pController->standardViewsView(), rows[0].control);
-    // The shadows and transparency segments follow the model.
-    Options().SetRenderMode(2);
-    Options().SetModelTransparency(true);
+    // The shadows and transparency segments follow the model, whose options change elsewhere.
+    {
+        CUndoSuspend suspend(true);
+        Options().SetRenderMode(2);
+        Options().SetModelTransparency(true);
+    }
     m_pController->updateToggleTransparencyToolbarItem();
     m_pController->updateToggleShadowsToolbarItem();
     EXPECT_TRUE(rows[1].control->isSelectedForSegment(0));

@@ -568,9 +568,13 @@ TEST_F(PrintViewTest, HiddenLinePagesStrokeTheVisibleEdges)
     CMacKorvantaView* pView = View(400, 300);
     KV_REQUIRE_VIEW(pView);
     CRenderingOptions* pOptions = m_pModel->GetRenderingOptions();
-    pOptions->SetRenderMode(1);
-    pOptions->SetDrawSilhouettes(true);
-    pOptions->SetSilhouetteWidth(3);
+    {
+        // The model's settings as its file brings them, outside any undo operation.
+        CUndoSuspend suspend(true);
+        pOptions->SetRenderMode(1);
+        pOptions->SetDrawSilhouettes(true);
+        pOptions->SetSilhouetteWidth(3);
+    }
     CViewDefinition* pDefinition = pView->GetViewDefinition();
     pDefinition->SetEyeTargetUp(CPoint3d(110, -70, 100), CPoint3d(20, 20, 20), CVector3d(0, 0, 1));
     pDefinition->SetPerspective(true);
@@ -762,9 +766,13 @@ TEST_F(PrintSideTest, VectorPagesShowTheSideOfEveryFaceTheEyeSees)
     CMacKorvantaView* pView = View(400, 300);
     KV_REQUIRE_VIEW(pView);
     CRenderingOptions* pOptions = m_pModel->GetRenderingOptions();
-    pOptions->SetRenderMode(2);
-    // Pure blue behind, where the pine (200, 160, 100) is red before blue, however lit.
-    pOptions->SetFaceBackColor(tavrel::utils::CColor(0, 0, 255, 255));
+    {
+        // The model's settings as its file brings them, outside any undo operation.
+        CUndoSuspend suspend(true);
+        pOptions->SetRenderMode(2);
+        // Pure blue behind, where the pine (200, 160, 100) is red before blue, however lit.
+        pOptions->SetFaceBackColor(tavrel::utils::CColor(0, 0, 255, 255));
+    }
     std::vector<PlacedFace> faces;
     PlaceFaces(m_pModel->GetRootComponent(), CTransformation(), faces);
     // Five crates of six faces.

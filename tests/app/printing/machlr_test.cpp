@@ -209,8 +209,12 @@ TEST_F(MacHlrTest, EdgesAreStrokedWithTheirWidthsBetweenMappedPoints)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.bSilhouettes << " " << c.silhouetteWidth << " " << c.weight);
-        m_pModel->GetRenderingOptions()->SetDrawSilhouettes(c.bSilhouettes);
-        m_pModel->GetRenderingOptions()->SetSilhouetteWidth(c.silhouetteWidth);
+        {
+            // The model's settings as its file brings them, outside any undo operation.
+            CUndoSuspend suspend(true);
+            m_pModel->GetRenderingOptions()->SetDrawSilhouettes(c.bSilhouettes);
+            m_pModel->GetRenderingOptions()->SetSilhouetteWidth(c.silhouetteWidth);
+        }
         PlainView view(200, 100, false);
         view.SetModel(m_pModel);
         CMacHlr output(0, 0, 200, 200, &view, c.weight);

@@ -215,7 +215,9 @@ TEST_F(DelegateMenuTest, InvokeCommandRunsTheCommandOfTheSendersTag)
 
     // Without a command under the id: reported, nothing runs.
     auto unknown = Item("invokeCommand:", 49999);
+    testing::internal::CaptureStderr();
     m_delegate.invokeCommand(unknown.get());
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `pCommand'"), std::string::npos);
     EXPECT_EQ(s_runs, 2);
     EXPECT_EQ(GetLastExecutedCommand(), second);
 }
@@ -401,8 +403,16 @@ TEST_F(DelegateLinksTest, AKeyWithoutAPageOpensNothing)
 {
     WriteDat("HELP_ABOUT=\nHELP_GUIDE=\n");
     const int alertsBefore = platform::alertCount();
+    // Each empty key says so as it is read, and opens nothing.
+    testing::internal::CaptureStderr();
     m_delegate.helpKorvantaWebSite(nullptr);
     m_delegate.showOnlineHelpCenter(nullptr);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    size_t said = 0;
+    for (size_t at = printed.find("failed assertion `!loaded_string.IsEmpty()'"); at != std::string::npos;
+         at = printed.find("failed assertion `!loaded_string.IsEmpty()'", at + 1))
+        ++said;
+    EXPECT_EQ(said, 2u) << printed;
     EXPECT_TRUE(m_opened.empty());
     EXPECT_EQ(platform::alertCount(), alertsBefore);
 }

@@ -372,7 +372,11 @@ TEST_F(SavedCameraWindowTest, CtrlSSavesTheCameraOnTheScreen)
     ASSERT_TRUE(reader.openFile(box, kKorvantaDocumentType));
     EXPECT_TRUE(reader.GetModel()->GetCamera().IsEqual(onScreen));
     EXPECT_FALSE(reader.GetModel()->GetCamera().Is2d());
+    // A document with no window says so as it closes.
+    testing::internal::CaptureStderr();
     reader.close();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `controller != nil'"),
+              std::string::npos);
 }
 
 namespace
@@ -539,8 +543,8 @@ std::string ShownTitle(platform::Window* pWindow)
 
 // Two models open: the Window menu lists both windows after its own items, the front one checked;
 // choosing the other brings it to the front. The window manager's maximise gives the window the frame
-// its zoom gives; Ctrl+A and the Delete key delete the model, and the title shows the edited mark until
-// the change is cleared.
+// its zoom gives; Ctrl+A and the Delete key delete the model, and the title and the Window menu's entry
+// show the edited mark until the change is cleared.
 TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToTheFront)
 {
     ASSERT_TRUE(WriteRedBox(m_dir / "box.kvr"));
@@ -553,6 +557,8 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
     bool bQtMaximized = true;
     std::string editedTitle;
     std::string clearedTitle;
+    ListedWindows editedList;
+    ListedWindows clearedList;
     std::vector<Step> steps;
     steps.emplace_back("both windows", [&] { return ShownModelWindows().size() == 2; });
     steps.emplace_back("the list with the front window checked",
@@ -621,6 +627,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                            if (pMain == nullptr || !pMain->isDocumentEdited())
                                return false;
                            editedTitle = ShownTitle(pMain);
+                           editedList = WindowMenuList(*pMain);
                            return true;
                        });
     steps.emplace_back("the change cleared",
@@ -629,6 +636,7 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
                            for (KorvantaDocument* pDocument : Documents())
                                pDocument->updateChangeCount(platform::kChangeCleared);
                            clearedTitle = ShownTitle(platform::Window::mainWindow());
+                           clearedList = WindowMenuList(*platform::Window::mainWindow());
                            return true;
                        });
     const std::string reached = Run({(m_dir / "box.kvr").string(), (m_dir / "other.kvr").string()}, steps);
@@ -643,6 +651,13 @@ TEST_F(WindowMenuListTest, TheWindowMenuListsTheModelsAndBringsTheChosenOneToThe
     EXPECT_FALSE(bQtMaximized);
     EXPECT_EQ(editedTitle, frontAfterChoice.substr(0, frontAfterChoice.find(' ')) + "* - Korvanta");
     EXPECT_EQ(clearedTitle, frontAfterChoice);
+    // The Window menu's entry shows the title as its title bar does, edited mark and all.
+    EXPECT_EQ(editedList.checked, editedTitle);
+    EXPECT_EQ(editedList.titles.size(), 2u);
+    EXPECT_NE(std::find(editedList.titles.begin(), editedList.titles.end(), editedTitle),
+              editedList.titles.end());
+    EXPECT_EQ(clearedList.titles, atStart.titles);
+    EXPECT_EQ(clearedList.checked, frontAfterChoice);
 }
 
 namespace

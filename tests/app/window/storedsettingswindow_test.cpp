@@ -236,3 +236,61 @@ TEST_F(StoredSettingsWindowTest, AFaceStyleChosenInTheToolbarMarksTheModelEdited
     // Don't Save left the file as it was.
     EXPECT_EQ(Bytes(file), bytes);
 }
+
+// View > Section Planes and View > Section Cuts, chosen from the window's menu bar: each flips its
+// display flag, the title shows the edited mark, and nothing prints a failed check; closing asks.
+TEST_F(StoredSettingsWindowTest, TheSectionTogglesOfTheViewMenuMarkTheModelEdited)
+{
+    const fs::path file = m_dir / "box.kvr";
+    ASSERT_TRUE(WriteRedBox(file));
+    const auto flags = [](KorvantaController* pController)
+    {
+        CKorvantaModel* pModel = pController != nullptr ? pController->getModel() : nullptr;
+        return pModel != nullptr ? pModel->GetRenderingOptions()->GetSectionDisplayFlags() : -1;
+    };
+    int flagsBefore = -1;
+    int flagsAfterPlanes = -1;
+    int flagsAfterCuts = -1;
+    std::string titleAfterPlanes;
+
+    Script script;
+    script.add(
+        [&]
+        {
+            KorvantaController* pController = Controller();
+            if (pController == nullptr || !Active(WindowWidget(pController)))
+                return false;
+            flagsBefore = flags(pController);
+            return ChooseMenuItem(WindowWidget(pController), QStringLiteral("View"),
+                                  QStringLiteral("Section Planes"));
+        });
+    script.add(
+        [&]
+        {
+            KorvantaController* pController = Controller();
+            if (flags(pController) == flagsBefore || ShownTitle(pController).find('*') == std::string::npos)
+                return false;
+            flagsAfterPlanes = flags(pController);
+            titleAfterPlanes = ShownTitle(pController);
+            return ChooseMenuItem(WindowWidget(pController), QStringLiteral("View"),
+                                  QStringLiteral("Section Cuts"));
+        });
+    script.add(
+        [&]
+        {
+            KorvantaController* pController = Controller();
+            if (flags(pController) == flagsAfterPlanes)
+                return false;
+            flagsAfterCuts = flags(pController);
+            KeyLater(WindowWidget(pController), Qt::Key_W, Qt::ControlModifier);
+            return true;
+        });
+    script.add([&] { return ClickButton(QStringLiteral("Don't Save")); });
+    std::string errors;
+    const int status = RunWithScript({file.string()}, script, 4, &errors);
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors.find("failed assertion"), std::string::npos) << errors;
+    EXPECT_EQ(flagsAfterPlanes, flagsBefore ^ 1);
+    EXPECT_EQ(flagsAfterCuts, flagsBefore ^ 3);
+    EXPECT_EQ(titleAfterPlanes, "box* - Korvanta");
+}

@@ -61,7 +61,10 @@ TEST(Base64Test, EncodedWordsAndTheirDecoder)
     EXPECT_FALSE(IsBase64Encoded(u"=?UTF-8?B?"));
     EXPECT_EQ(DecodeBase64EncodedWord(u"=?UTF-8?B?QQ==?="), u"A");
     // Not a word: the assertion is printed and nothing decodes.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(DecodeBase64EncodedWord(u"QQ=="), u"");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("failed assertion `IsBase64Encoded(rfc2045_text)'"),
+              std::string::npos);
 }
 
 TEST(Base64Test, DecodesUtf8OfNonAsciiTextAndRefusesWhatIsNotBase64OrAscii)

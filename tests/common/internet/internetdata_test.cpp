@@ -209,9 +209,13 @@ TEST_F(InternetDataTest, PostAfterGetAppendsAndGetStartsAfresh)
     EXPECT_EQ(requests[2].method, "GET");
     EXPECT_EQ(requests[3].method, "GET");
 
-    // Post without a body sends nothing.
+    // Post without a body sends nothing, and says it was asked to.
     request.SetSendData(nullptr, 0);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(request.Post(nullptr));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "failed assertion `send_data_ != NULL && send_data_length_ > 0'"),
+              std::string::npos);
     EXPECT_EQ(server.requests().size(), 4u);
 }
 
@@ -361,7 +365,12 @@ TEST_F(InternetDataTest, AsyncWithoutUrlOrBodyCompletesAtOnceAndNullDelegatesDoN
     HttpServer server([](const HttpServerRequest&) { return HttpServerReply::make(200, "x"); });
     InternetData request(U(server.url("/")));
     RecordingDelegate posting;
+    // A post with no body completes at once and says it was asked to.
+    testing::internal::CaptureStderr();
     request.PostAsync(&posting, nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "failed assertion `send_data_ != NULL && send_data_length_ > 0'"),
+              std::string::npos);
     EXPECT_EQ(Events(posting), "complete");
     request.GetAsync(nullptr, nullptr);
     request.PostAsync(nullptr, nullptr);

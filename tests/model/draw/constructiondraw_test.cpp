@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/line3d.h"
 #include "model/components/component.h"
@@ -303,3 +304,23 @@ TEST_F(ConstructionDraw, ExportHandsOverLinesAndPointsWithTheirColour)
 }
 
 } // namespace
+
+// A view with no options of its own is drawn with the defaults, made as a scratch value: recording on,
+// with no operation open, nothing reports an edit outside an operation.
+TEST_F(ConstructionDraw, AViewWithoutOptionsTakesTheDefaultsWithoutAnEdit)
+{
+    auto* pLine = Add<CConstructionLine>(CPoint3d(0, 0, 0), CPoint3d(1, 0, 0));
+    view.answers.pRenderingOptions = nullptr;
+    const CColor defaultGuide = CRenderingOptions().GetConstructionColor();
+    const int before = AfxFailedAssertionCount();
+    g_bUndoRecording = true;
+    const CColor plain = pLine->GetDrawColor(&view);
+    g_bUndoRecording = false;
+    pLine->SetSelectedFlag(true);
+    g_bUndoRecording = true;
+    const CColor selected = pLine->GetDrawColor(&view);
+    g_bUndoRecording = false;
+    EXPECT_EQ(AfxFailedAssertionCount(), before);
+    EXPECT_EQ(plain, defaultGuide);
+    EXPECT_EQ(selected, CRenderingOptions().GetHighlightColor());
+}

@@ -370,6 +370,8 @@ TEST_F(WatermarkListTest, BrokenListsAnswerFalse)
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(list.GetCount(), c.count) << c.what;
         EXPECT_EQ(printed.find("count == GetCount()") != std::string::npos, c.assertion) << c.what << printed;
+        // The entries carry no picture: a damaged package, read without a failed check of its own.
+        EXPECT_EQ(printed.find("`pDib'"), std::string::npos) << c.what << printed;
     }
 }
 

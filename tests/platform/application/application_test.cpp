@@ -329,7 +329,8 @@ std::pair<std::vector<std::string>, std::string> ListedIn(platform::Menu& menu)
 
 // The window menu lists the document windows after its own items, made anew as it opens: titled windows
 // that can be main, shown or miniaturised, the main one checked; panels and hidden windows are not
-// listed. Choosing an entry brings its window back and to the front.
+// listed; an edited document's entry shows the edited mark. Choosing an entry brings its window back
+// and to the front.
 TEST(Application, TheWindowMenuListsTheDocumentWindowsAndChoosingOneBringsItToTheFront)
 {
     platform::Application& application = platform::Application::shared();
@@ -362,6 +363,19 @@ TEST(Application, TheWindowMenuListsTheDocumentWindowsAndChoosingOneBringsItToTh
     menu->menuWillOpen();
     EXPECT_EQ(menu->numberOfItems(), 3 + 1 + 2);
     EXPECT_EQ(menu->itemAtIndex(2)->title().utf8(), "Raise All");
+
+    // An edited document's entry carries the edited mark where its title bar shows it, and loses it
+    // with the title bar's; a title with no program after the name has it at the end.
+    other.setDocumentEdited(true);
+    hidden.setDocumentEdited(true);
+    hidden.orderFront(nullptr);
+    menu->menuWillOpen();
+    EXPECT_EQ(ListedIn(*menu).first,
+              (std::vector<std::string>{"box - Korvanta", "other* - Korvanta", "hidden*"}));
+    other.setDocumentEdited(false);
+    hidden.orderOut(nullptr);
+    menu->menuWillOpen();
+    EXPECT_EQ(ListedIn(*menu).first, (std::vector<std::string>{"box - Korvanta", "other - Korvanta"}));
 
     box.miniaturize(nullptr);
     menu->menuWillOpen();

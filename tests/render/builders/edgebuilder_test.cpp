@@ -50,8 +50,10 @@ protected:
     {
         return static_cast<Qon::Attrs::qxGeometryAttr*>(Shader(group)->getAttr(0));
     }
+    // The group's line list, written as a draw of the plain edges writes it.
     static std::vector<float> Xs(EdgeGroup* group)
     {
+        EdgeBuilder::WriteSegments(group);
         std::vector<float> xs;
         Qon::Gfx::qxVertexArray* vertices = Geometry(group)->getVertexArray();
         for (unsigned int i = 0; i < vertices->getVertexCount(); ++i)
@@ -86,6 +88,13 @@ TEST_F(EdgeBuilderTest, EdgesOfOneKeyShareOneLineListInInsertionOrder)
     EXPECT_TRUE(Group(graph, 1)->_edgeProperty.soft);
     ASSERT_NE(hard->_edgeList, nullptr);
     ASSERT_EQ(hard->_edgeList->getCount(), 2);
+    // Built, the group keeps its bound and no segments: the edge effects draw lines of their own, and
+    // the list is written by the first draw that needs it, once.
+    EXPECT_EQ(Geometry(hard)->getVertexArray()->getVertexCount(), 0u);
+    EXPECT_EQ(Geometry(hard)->_numPrims, 0u);
+    EXPECT_TRUE(EdgeBuilder::WriteSegments(hard));
+    EXPECT_FALSE(EdgeBuilder::WriteSegments(hard));
+    EXPECT_FALSE(EdgeBuilder::WriteSegments(nullptr));
     EXPECT_EQ(Xs(hard), (std::vector<float>{1, 2, 3, 4}));
     EXPECT_EQ(Xs(Group(graph, 1)), (std::vector<float>{10, 11}));
 
@@ -207,6 +216,7 @@ TEST_F(EdgeBuilderTest, DegenerateAndMissingInput)
     builder.AddEdge(NewEdge(P(2, 3, 4), P(2, 3, 4)));
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
     ASSERT_EQ(graph->getChildCount(), 1);
+    EXPECT_TRUE(EdgeBuilder::WriteSegments(Group(graph, 0)));
     Qon::Gfx::qxVertexArray* vertices = Geometry(Group(graph, 0))->getVertexArray();
     ASSERT_EQ(vertices->getVertexCount(), 2u);
     Qon::Math::qxVec3f a, b;

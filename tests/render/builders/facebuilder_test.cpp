@@ -74,8 +74,22 @@ protected:
     {
         return static_cast<FaceGroup*>(graph->getChild(i));
     }
-    static FaceGeometryAttr* Attr(Qon::Sg::qxGeometry* geometry)
+    // A side's geometries: the side's own, or its parts in order.
+    static std::vector<Qon::Sg::qxGeometry*> Parts(Qon::Sg::qxNode* side)
     {
+        std::vector<Qon::Sg::qxGeometry*> parts;
+        if (side && side->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()))
+            parts.push_back(static_cast<Qon::Sg::qxGeometry*>(side));
+        else if (side && side->isOfType(Qon::Sg::qxGroup::getClassTypeSafe()))
+            for (int i = 0; i < static_cast<Qon::Sg::qxGroup*>(side)->getChildCount(); ++i)
+                parts.push_back(
+                    static_cast<Qon::Sg::qxGeometry*>(static_cast<Qon::Sg::qxGroup*>(side)->getChild(i)));
+        return parts;
+    }
+    static FaceGeometryAttr* Attr(Qon::Sg::qxNode* side)
+    {
+        std::vector<Qon::Sg::qxGeometry*> parts = Parts(side);
+        Qon::Sg::qxGeometry* geometry = parts.size() == 1 ? parts[0] : nullptr;
         return geometry && geometry->getGeometryAttrCount() > 0
                    ? static_cast<FaceGeometryAttr*>(geometry->getGeometryAttr(0))
                    : nullptr;
@@ -404,24 +418,49 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
             low[axis] = std::min(low[axis], v.position[axis]);
             high[axis] = std::max(high[axis], v.position[axis]);
         }
+    // The faces come in parts that follow one another, each bounded by its own corners.
+    std::vector<Qon::Sg::qxGeometry*> fronts = Parts(group->_bulkGeometry[0]);
+    EXPECT_GT(fronts.size(), 8u);
     for (int side : {0, 1})
     {
         ASSERT_NE(group->_bulkGeometry[side], nullptr);
-        Qon::Gfx::qxVertexArray* array = Attr(group->_bulkGeometry[side])->getVertexArray();
-        ASSERT_EQ(array->getVertexCount(), expected.size());
+        std::vector<Qon::Sg::qxGeometry*> parts = Parts(group->_bulkGeometry[side]);
+        ASSERT_EQ(parts.size(), fronts.size());
         const float sign = side == 0 ? 1.0f : -1.0f;
-        for (unsigned int i = 0; i < array->getVertexCount(); ++i)
+        size_t next = 0;
+        for (Qon::Sg::qxGeometry* part : parts)
         {
-            const FaceVertex& v = expected[i];
-            Qon::Math::qxVec3f p, n;
-            Qon::Math::qxVec2f uv;
-            ASSERT_TRUE(array->getPosition(i, p) && array->getNormal(i, n) &&
-                        array->getTextureCoord(i, 0, uv));
-            ASSERT_EQ(p, Qon::Math::qxVec3f(v.position[0], v.position[1], v.position[2])) << side << " " << i;
-            ASSERT_EQ(n, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
-            ASSERT_EQ(uv.x, v.front_uvq[0]);
-            ASSERT_EQ(uv.y, v.front_uvq[1]);
+            ASSERT_EQ(part->getGeometryAttrCount(), 1);
+            Qon::Gfx::qxVertexArray* array =
+                static_cast<FaceGeometryAttr*>(part->getGeometryAttr(0))->getVertexArray();
+            ASSERT_GT(array->getVertexCount(), 0u);
+            ASSERT_LE(next + array->getVertexCount(), expected.size());
+            Qon::Math::qxVec3f part_low(1e9f, 1e9f, 1e9f), part_high(-1e9f, -1e9f, -1e9f);
+            for (unsigned int i = 0; i < array->getVertexCount(); ++i)
+            {
+                const FaceVertex& v = expected[next + i];
+                Qon::Math::qxVec3f p, n;
+                Qon::Math::qxVec2f uv;
+                ASSERT_TRUE(array->getPosition(i, p) && array->getNormal(i, n) &&
+                            array->getTextureCoord(i, 0, uv));
+                ASSERT_EQ(p, Qon::Math::qxVec3f(v.position[0], v.position[1], v.position[2]))
+                    << side << " " << next + i;
+                ASSERT_EQ(n, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
+                ASSERT_EQ(uv.x, v.front_uvq[0]);
+                ASSERT_EQ(uv.y, v.front_uvq[1]);
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    part_low[axis] = std::min(part_low[axis], p[axis]);
+                    part_high[axis] = std::max(part_high[axis], p[axis]);
+                }
+            }
+            Qon::Math::qxVec3f min, max;
+            part->_bound->getBounds(min, max);
+            EXPECT_EQ(min, part_low);
+            EXPECT_EQ(max, part_high);
+            next += array->getVertexCount();
         }
+        EXPECT_EQ(next, expected.size());
         Qon::Math::qxVec3f min, max;
         group->_bulkGeometry[side]->_bound->getBounds(min, max);
         EXPECT_EQ(min, low);
@@ -504,6 +543,28 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
                     placed_back->getNormal(i, m));
         EXPECT_FLOAT_EQ(uv.x * 2, vu.x) << i;
         EXPECT_FLOAT_EQ(uv.y * 3, vu.y) << i;
+        EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
+    }
+    EXPECT_TRUE(FaceBuilder::BulkGeometryHasTextureCoords(placed_group));
+
+    // Made for draws that texture nothing, the sides keep positions and normals alone, and the back
+    // shows the front's even where the placements set the sides apart.
+    const Qon::qxSmartPointer<Qon::Sg::qxNode> textured_front = placed_group->_bulkGeometry[0];
+    FaceBuilder::BuildBulkGeometry(placed_group, false);
+    EXPECT_FALSE(FaceBuilder::BulkGeometryHasTextureCoords(placed_group));
+    Qon::Gfx::qxVertexArray* plain_front = Attr(placed_group->_bulkGeometry[0])->getVertexArray();
+    Qon::Gfx::qxVertexArray* plain_back = Attr(placed_group->_bulkGeometry[1])->getVertexArray();
+    EXPECT_EQ((unsigned int)plain_front->getVertexFormat(), FaceBuilder::kUntexturedVertexFormat);
+    EXPECT_EQ(plain_front->getStride(), 24);
+    EXPECT_EQ(plain_back->getNormalMirrorSource(), plain_front);
+    ASSERT_EQ(plain_front->getVertexCount(), 6u);
+    for (unsigned int i = 0; i < 6; ++i)
+    {
+        Qon::Math::qxVec3f p, q, n, m;
+        ASSERT_TRUE(plain_front->getPosition(i, p) && placed_front->getPosition(i, q) &&
+                    plain_front->getNormal(i, n) && plain_back->getNormal(i, m));
+        EXPECT_EQ(p, q) << i;
+        EXPECT_EQ(n, Qon::Math::qxVec3f(0, 0, 1));
         EXPECT_EQ(m, Qon::Math::qxVec3f(0, 0, -1));
     }
 

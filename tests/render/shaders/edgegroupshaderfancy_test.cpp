@@ -11,6 +11,7 @@
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
+#include "engine/korvanta/GeometryShader.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "geometry/plane.h"
 #include "model/components/component.h"
@@ -148,6 +149,22 @@ TEST_F(FancyShaderTest, CubeProfilesDrawWiderThanItsInteriorEdges)
     }
     EXPECT_EQ(profiles, 6);
     EXPECT_GT(thinnest, 2 * widest) << "profile pixels " << thinnest << ", interior " << widest;
+
+    // The effects draw lines of their own from the edges: the groups' plain line lists, a second copy
+    // of every end, are never written.
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    EXPECT_TRUE(Frame(graph.get()) == image);
+    ASSERT_GT(graph->getChildCount(), 0);
+    for (int i = 0; i < graph->getChildCount(); ++i)
+    {
+        auto* group = static_cast<Qon::korvanta::EdgeGroup*>(graph->getChild(i));
+        auto* shader = static_cast<Qon::korvanta::GeometryShader*>(group->getChild(0));
+        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(shader->getAttr(0));
+        EXPECT_EQ(geometry->getVertexArray()->getVertexCount(), 0u) << i;
+    }
 }
 
 // A group of tens of thousands of edges is decided in parts at once: each style's array still holds

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/attrs/qxAttrList.h"
+#include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
+#include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
@@ -21,7 +23,9 @@
 #include "model/materials/texture.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
+#include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/vertex.h"
 #include "render/builders/facebuilder.h"
 #include "tests/render/faceframe_helpers.h"
 
@@ -85,6 +89,11 @@ protected:
         auto* dib = new CDib;
         dib->Create(2, 2, 32, pixels.data(), 1.0);
         return new CTexture(CString(u"checker.png"), dib, 10, 10);
+    }
+    // A small group's side: one geometry.
+    static Qon::Sg::qxGeometry* Geometry(Qon::korvanta::FaceGroup* group, int side)
+    {
+        return static_cast<Qon::Sg::qxGeometry*>(group->_bulkGeometry[side]);
     }
     // A square turned away from the viewer: its back side shows.
     CFace* AwaySquare(double x0, double y0, double side)
@@ -200,6 +209,134 @@ TEST_F(FaceGroupShaderTest, FadingMixesTheFadeColourWithTheSidesOwn)
                 ColourAt(image, P(22.5, 2.5, 0), kBlack));
 }
 
+// A group's arrays keep texture coordinates only once a draw textures its faces, whether the texture
+// is the faces' own or one they take from around them; the texels then land where the coordinates
+// put them (a checker of 5-unit squares: the squares beside each other differ, those across a corner
+// match).
+TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem)
+{
+    CMaterial* textured = NewMaterial(kRed);
+    textured->SetTexture(Checker());
+    textured->SetType(kMaterialTexture);
+    options_->SetRenderMode(2);
+    auto format_of = [](Qon::korvanta::FaceGroup* group, int side)
+    {
+        auto* geometry = static_cast<Qon::Sg::qxGeometry*>(group->_bulkGeometry[side]);
+        auto* attr = geometry && geometry->getGeometryAttrCount() > 0
+                         ? static_cast<Qon::Attrs::qxGeometryAttr*>(geometry->getGeometryAttr(0))
+                         : nullptr;
+        return attr && attr->getVertexArray() ? (unsigned int)attr->getVertexArray()->getVertexFormat() : 0u;
+    };
+    auto checkered = [&](const std::vector<unsigned char>& image)
+    {
+        const CColor white(255, 255, 255, 255);
+        for (bool black_first : {true, false})
+        {
+            const CColor& first = black_first ? kBlack : white;
+            const CColor& other = black_first ? white : kBlack;
+            if (ColourAt(image, P(12.5, 2.5, 0), first) && ColourAt(image, P(17.5, 7.5, 0), first) &&
+                ColourAt(image, P(17.5, 2.5, 0), other) && ColourAt(image, P(12.5, 7.5, 0), other))
+                return true;
+        }
+        return false;
+    };
+    constexpr unsigned int kUntextured = 0x00000003u, kTextured = 0x00010003u;
+    struct Case
+    {
+        const char* name;
+        bool own_texture, inherited_texture;
+        unsigned int lod;    // the level of detail of the first frame
+        unsigned int format; // after it
+    };
+    for (const Case& c :
+         {Case{"plain", false, false, 1023, kUntextured}, Case{"inherited", false, true, 1023, kTextured},
+          Case{"own, textures off", true, false, 1023 & ~4u, kUntextured},
+          Case{"own", true, false, 1023, kTextured}})
+    {
+        CFace* face = Square(10, -10, 20);
+        if (c.own_texture)
+            face->SetMaterial(textured);
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> faces = Build({face});
+        auto* group = static_cast<Qon::korvanta::FaceGroup*>(faces->getChild(0));
+        Qon::qxSmartPointer<Qon::Sg::qxAttrSet> around;
+        if (c.inherited_texture)
+            around = Under(faces, {factory_->GetMaterial(textured)});
+        Qon::Sg::qxNode* graph = around ? static_cast<Qon::Sg::qxNode*>(around.get()) : faces.get();
+        frame_info_.lod_flags_ = c.lod;
+        std::vector<unsigned char> image = Lit(graph);
+        EXPECT_EQ(format_of(group, 0), c.format) << c.name;
+        EXPECT_EQ(format_of(group, 1), c.format) << c.name;
+        EXPECT_EQ(checkered(image), c.format == kTextured) << c.name;
+        if (c.format == kUntextured)
+        {
+            // The front's colour (or the texture's average) all over, and the back shows the front's
+            // vertices.
+            const CColor colour = c.own_texture ? textured->GetDisplayColor() : kFront;
+            EXPECT_EQ(Count(image, 10, -10, 20, colour), 18 * 18) << c.name;
+            auto* back = static_cast<Qon::Attrs::qxGeometryAttr*>(Geometry(group, 1)->getGeometryAttr(0));
+            auto* front = static_cast<Qon::Attrs::qxGeometryAttr*>(Geometry(group, 0)->getGeometryAttr(0));
+            EXPECT_EQ(back->getVertexArray()->getNormalMirrorSource(), front->getVertexArray()) << c.name;
+        }
+        if (c.own_texture && c.format == kUntextured)
+        {
+            // Textures switched on: the next frame makes the arrays again with their coordinates.
+            frame_info_.lod_flags_ = 1023;
+            EXPECT_TRUE(checkered(Lit(graph))) << c.name;
+            EXPECT_EQ(format_of(group, 0), kTextured) << c.name;
+        }
+        frame_info_.lod_flags_ = 1023;
+    }
+}
+
+// A group of a model's size is drawn in parts, each with its own bound: drawn whole it shows every
+// face, and drawn as a tile of a larger picture (the window of the view the tile holds) it draws the
+// pixels of the tile as the whole does, and leaves out the parts that reach no pixel of it.
+TEST_F(FaceGroupShaderTest, ALargeGroupDrawsWholeAndATileOnlyThePartsThatReachIt)
+{
+    options_->SetRenderMode(2);
+    // 8 x 8 blocks of 16 x 16 units over the frame (a unit a pixel), each of 20 x 16 faces, block after
+    // block: 20,480 faces.
+    CComponent* root = m_pModel->GetRootComponent();
+    std::vector<CFace*> faces;
+    auto rectangle = [&](double x, double y, double w, double h)
+    {
+        const P corners[4] = {{x, y, 0}, {x + w, y, 0}, {x + w, y + h, 0}, {x, y + h, 0}};
+        CVertex* vertices[4];
+        for (int i = 0; i < 4; ++i)
+            vertices[i] = new CVertex(corners[i]);
+        CEdge* edges[4];
+        for (int i = 0; i < 4; ++i)
+            root->AddElement(edges[i] = new CEdge(vertices[i], vertices[(i + 1) % 4], false));
+        auto* face = new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0));
+        root->AddElement(face);
+        return face;
+    };
+    for (int by = 0; by < 8; ++by)
+        for (int bx = 0; bx < 8; ++bx)
+            for (int row = 0; row < 16; ++row)
+                for (int column = 0; column < 20; ++column)
+                    faces.push_back(rectangle(-64 + 16 * bx + 0.8 * column, -64 + 16 * by + row, 0.8, 1));
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build(faces);
+    ASSERT_EQ(graph->getChildCount(), 1);
+    const std::vector<unsigned char> whole = Lit(graph);
+    EXPECT_EQ(Count(whole, -64, -64, 128, kFront), 126 * 126);
+
+    // The left half of the view: the blocks that lie wholly right of it are not drawn.
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f, 0.0f, -1.0f, 1.0f));
+    const std::vector<unsigned char> tile = Lit(graph);
+    traversal_->clearCullWindow();
+    int same = 0, left_out = 0;
+    for (int y = 0; y < kSize; ++y)
+    {
+        for (int x = 0; x < kSize / 2; ++x)
+            same += At(tile, x, y) == At(whole, x, y);
+        for (int x = kSize / 2 + 17; x < kSize; ++x)
+            left_out += At(tile, x, y) == Pixel{0, 0, 0, 255};
+    }
+    EXPECT_EQ(same, kSize * kSize / 2);
+    EXPECT_EQ(left_out, kSize * (kSize / 2 - 17));
+}
+
 TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuilding)
 {
     CMaterial* material = NewMaterial(kRed);
@@ -209,7 +346,7 @@ TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuild
     options_->SetRenderMode(2);
     EXPECT_TRUE(ColourAt(Lit(graph), P(0, 0, 0), kRed));
     auto* group = static_cast<Qon::korvanta::FaceGroup*>(graph->getChild(0));
-    Qon::Sg::qxGeometry* front = group->_bulkGeometry[0];
+    Qon::Sg::qxNode* front = group->_bulkGeometry[0];
     ASSERT_NE(front, nullptr);
 
     material->SetColor(kGreen);

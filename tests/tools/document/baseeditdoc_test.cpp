@@ -244,7 +244,11 @@ TEST_F(EditDocTest, ExplodeCommitsWithFlagsByWhatExploded)
         Select({c.pSelected});
         const int alerts = platform::alertCount();
         m_recorder.m_ends.clear();
+        // Nothing exploded is said as a failed check too, besides the alert.
+        testing::internal::CaptureStderr();
         EXPECT_EQ(m_pDoc->ExplodeSelection(), c.bResult);
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("baseeditdoc.cpp:") != std::string::npos,
+                  !c.bResult);
         ASSERT_FALSE(m_recorder.m_ends.empty());
         EXPECT_EQ(m_recorder.m_ends.back().name, 20056u);
         EXPECT_EQ(m_recorder.m_ends.back().flags, c.flags);
@@ -281,14 +285,19 @@ TEST_F(EditDocTest, ExplodeEmptiesTheActiveViewsInferenceMemory)
         ASSERT_EQ(finder.GetRememberedPoints().size(), 2u);
         Select({pSelected});
         SetActiveView(&view);
+        testing::internal::CaptureStderr();
         m_pDoc->ExplodeSelection();
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("baseeditdoc.cpp:") != std::string::npos,
+                  pSelected == pEdge);
         SetActiveView(nullptr);
         EXPECT_TRUE(finder.GetRememberedPoints().empty());
         EXPECT_TRUE(finder.GetFirstRememberedPoint().IsNull());
     }
     // No active view: the explode goes on without one.
     Select({pEdge});
+    testing::internal::CaptureStderr();
     m_pDoc->ExplodeSelection();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("baseeditdoc.cpp:"), std::string::npos);
 }
 
 TEST_F(EditDocTest, SofteningRemovesEdgesFromTheSelectionUnsofteningKeepsThem)

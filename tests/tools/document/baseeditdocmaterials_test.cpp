@@ -122,9 +122,10 @@ TEST_F(EditDocMaterialsTest, PaintingWithNoMaterialClearsItAndAreasAddUp)
 {
     CFace* pA = Face({P(0, 0, 0), P(2, 0, 0), P(2, 2, 0), P(0, 2, 0)});
     CFace* pB = Face({P(5, 0, 0), P(6, 0, 0), P(6, 3, 0), P(5, 3, 0)});
-    CMaterial* pMaterial = new CMaterial;
+    CMaterial* pMaterial = nullptr;
     {
         CUndoSuspend suspend(true);
+        pMaterial = new CMaterial;
         m_pDoc->GetModel()->GetRootComponent()->GetMaterialManager()->AddMaterial(pMaterial);
     }
     Select({pA, pB});

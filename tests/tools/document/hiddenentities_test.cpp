@@ -64,8 +64,14 @@ TEST_F(HiddenEntitiesTest, OutOfRangeIndexGivesNull)
     CHiddenEntities list;
     list.Add(pEdge);
     EXPECT_EQ(list.GetAt(0), pEdge);
-    EXPECT_EQ(list.GetAt(1), nullptr);
-    EXPECT_EQ(list.GetAt(-1), nullptr);
+    // Each index past the list says so.
+    for (int index : {1, -1})
+    {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(list.GetAt(index), nullptr);
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("hiddenentities.cpp:"), std::string::npos)
+            << index;
+    }
 
     std::unique_ptr<IEntityIterator> it(list.CreateIterator());
     CEntity* pOut = nullptr;

@@ -83,6 +83,9 @@ TEST(MaterialFileMenu, AddingAnUnreadableFileAddsNothing)
 {
     std::unique_ptr<CKorvantaMenu> menu(CreateMaterialFileMenu(CString(u"/nonexistent/Oak.kvm")));
     ASSERT_TRUE(menu);
+    // With no model open there is no operation either: nothing is recorded, and nothing says so.
+    testing::internal::CaptureStderr();
     RunItem(menu.get(), kAddMaterialFileItem);
     RunItem(menu.get(), kAddMaterialFileItem);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos);
 }

@@ -184,8 +184,12 @@ TEST_F(ShortcutManagerTest, AnEdgeStylePressedTwiceBringsBackThePreviousStyle)
     EXPECT_EQ(byMaterial, CString(u"View/Edge Style/Edges by Material"));
     manager.AddShortcut(false, false, false, u'e', byMaterial);
     manager.AddShortcut(false, false, false, u'n', noEdges);
-    Options().SetEdgeDisplayMode(1);
-    Options().SetEdgeColorMode(2);
+    {
+        // The edge style the model starts with, set outside any undo operation.
+        CUndoSuspend suspend(true);
+        Options().SetEdgeDisplayMode(1);
+        Options().SetEdgeColorMode(2);
+    }
     CBaseShortcutManager::SetSavedEdgeStyle(21875);
 
     struct Step

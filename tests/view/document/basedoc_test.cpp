@@ -180,16 +180,16 @@ TEST_F(BaseDocTest, TextsAndDimensionsLeavingAComponentLetGoOfTheirAttachmentsUn
 TEST_F(BaseDocTest, ExplodingTheLastGroupKeepsTheAttachmentsOfWhatItMovesOut)
 {
     CComponent* pRoot = m_pDoc->GetModel()->GetRootComponent();
-    CString name(u"Kerb");
-    CComponentDefinition* pDefinition =
-        CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
-    pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+    CComponentDefinition* pDefinition = nullptr;
     CEdge* pEdge = nullptr;
     CText* pText = nullptr;
     CDimensionLinear* pDimension = nullptr;
     CComponentInstance* pGroup = nullptr;
     {
         CUndoSuspend suspend(true);
+        CString name(u"Kerb");
+        pDefinition = CComponentDefinition::Create(&name, CComponentDefinition::kGroupComponent);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
         pEdge = E(P(0, 0, 0), P(2, 0, 0));
         pRoot->RemoveEntity(pEdge);
         pDefinition->AddEntity(pEdge);
@@ -212,7 +212,9 @@ TEST_F(BaseDocTest, ExplodingTheLastGroupKeepsTheAttachmentsOfWhatItMovesOut)
     EXPECT_TRUE(pDimension->IsAssociative());
     const tavrel::geometry::CTransformation lift =
         tavrel::geometry::CTransformation::Translation(tavrel::geometry::CVector3d(0.0, 0.0, 2.0));
+    Undo()->StartOperation(20041);
     pEdge->GetEnd()->Transform(lift);
+    Undo()->CommitOperation(0);
     EXPECT_EQ(pDimension->GetSecondPoint(), P(2, 0, 2));
 }
 
@@ -222,6 +224,8 @@ TEST_F(BaseDocTest, ShadowNotificationChangesNothingAndSectionTogglesFlipTheirBi
     const int flags = pOptions->GetSectionDisplayFlags();
     CNotificationCenter::GetInstance()->PostNotification("ShadowNotification", nullptr);
     EXPECT_EQ(m_pDoc->m_updates, 0);
+    // Display settings: the window's document toggles them with undo recording off.
+    CUndoSuspend suspend(true);
     m_pDoc->ToggleSectionPlanes();
     EXPECT_EQ(pOptions->GetSectionDisplayFlags(), flags ^ 1);
     m_pDoc->ToggleSectionCuts();
