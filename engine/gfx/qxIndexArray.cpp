@@ -121,12 +121,35 @@ unsigned int qxIndexArray::getIndex(unsigned int i) const
     return v;
 }
 
+namespace
+{
+// The largest of n indices of type T from data, which may be unaligned; -1 when n is 0.
+template <typename T> long long largestIndex(const unsigned char* data, size_t n)
+{
+    if (n == 0)
+        return -1;
+    T most = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        T v;
+        std::memcpy(&v, data + i * sizeof(T), sizeof(T));
+        most = std::max(most, v);
+    }
+    return (long long)most;
+}
+} // namespace
+
+// Every draw from indices asks this of the whole range, each frame: the block is found once and its
+// indices scanned in place rather than looked up one by one.
 long long qxIndexArray::getMaxIndex(unsigned int first, unsigned int count) const
 {
-    long long most = -1;
-    for (unsigned long long i = first; i < (unsigned long long)first + count && i < _count; ++i)
-        most = std::max<long long>(most, getIndex((unsigned int)i));
-    return most;
+    const unsigned char* data = getData();
+    if (!data || first >= _count)
+        return -1;
+    const size_t n = std::min<unsigned long long>(count, (unsigned long long)_count - first);
+    if (_width == k32Bit)
+        return largestIndex<unsigned int>(data + 4 * (size_t)first, n);
+    return largestIndex<unsigned short>(data + 2 * (size_t)first, n);
 }
 
 qxResult qxIndexArray::lock(qxComponentEditInfo* info)

@@ -388,9 +388,17 @@ TEST_F(qxArrayTest, IndexAndLengthArrays)
     ASSERT_EQ(ia->configure(4, 0, qxIndexArray::k16Bit, nullptr), 1);
     EXPECT_EQ(ia->getIndex(0), 7u); // kept
     ASSERT_EQ(ia->configure(2, 0, qxIndexArray::k32Bit, nullptr), 1);
-    ia->setIndex(1, 100000);
+    ia->setIndex(0, 4000000000u), ia->setIndex(1, 100000);
     EXPECT_EQ(ia->getIndex(1), 100000u);
     EXPECT_EQ(ia->getIndexSize(), 4);
+    // The largest index of a range, clipped to the count; -1 where the range holds none.
+    const struct
+    {
+        unsigned int first, count;
+        long long most;
+    } ranges[] = {{0, 2, 4000000000ll}, {1, 1, 100000}, {1, 9, 100000}, {0, 0, -1}, {2, 1, -1}, {7, 3, -1}};
+    for (const auto& range : ranges)
+        EXPECT_EQ(ia->getMaxIndex(range.first, range.count), range.most) << range.first << " " << range.count;
     EXPECT_EQ(ia->configure(2, 0, 5, nullptr), 0);
     ia->release();
 
