@@ -1,5 +1,7 @@
 #include "platform/qt/qtembeddedaccessory.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <algorithm>
@@ -51,6 +53,18 @@ EmbeddedAccessory::EmbeddedAccessory(View* accessory, QWidget* holder) : m_pAcce
     m_host->contentView()->addSubview(accessory);
     accessory->setFrameOrigin({0, 0});
     m_host->orderFront(nullptr);
+    // The dialog answers Escape as it does from its own controls: its Cancel, whatever our field does.
+    // Posted, so that the dialog ends after the key's handling here has unwound.
+    m_host->setCancelElsewhere(
+        [holder = QPointer<QWidget>(holder)]
+        {
+            QWidget* dialog = holder != nullptr ? holder->window() : nullptr;
+            if (dialog == nullptr || dialog == holder)
+                return false;
+            QCoreApplication::postEvent(dialog,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            return true;
+        });
     m_content = qt::widgetOfWindowPeer(m_host->peer());
     if (m_content == nullptr)
         return;

@@ -1348,6 +1348,9 @@ void Window::keyDown(const Event& event)
         button->performClick(this);
         return;
     }
+    const std::u16string& units = event.characters().units();
+    if (units.size() == 1 && units[0] == kEscapeCharacter && m_cancelElsewhere && m_cancelElsewhere())
+        return;
     // A menu item's key without modifiers (the Delete key) is the menu's only once no view took it,
     // so that a text field keeps it while it edits.
     constexpr unsigned kEquivalentFlags = kCommandKeyMask | kControlKeyMask | kAlternateKeyMask;
@@ -1366,11 +1369,12 @@ bool Window::cancelOperation(void*)
     const Event escape = Event::keyEvent(Event::Type::KeyDown, Point{}, 0, 0.0, this,
                                          String(std::u16string(1, kEscapeCharacter)),
                                          String(std::u16string(1, kEscapeCharacter)), false, 0);
-    Button* button = buttonWithKeyEquivalent(escape);
-    if (button == nullptr)
-        return false;
-    button->performClick(this);
-    return true;
+    if (Button* button = buttonWithKeyEquivalent(escape))
+    {
+        button->performClick(this);
+        return true;
+    }
+    return m_cancelElsewhere && m_cancelElsewhere();
 }
 
 // ---- sheets

@@ -214,8 +214,12 @@ public:
     // Return; Escape presses the one whose key equivalent is Escape (cancelOperation); a key without
     // modifiers that a main menu item carries (Delete) performs that item.
     void keyDown(const Event& event) override;
-    // Presses the shown button whose key equivalent is Escape; false when there is none.
+    // Presses the shown button whose key equivalent is Escape, else cancels where the window's views
+    // are shown (see setCancelElsewhere); false when neither can.
     bool cancelOperation(void* sender);
+    // A window whose views show inside another toolkit's dialog (a panel's accessory) has no Cancel
+    // button of its own: Escape, which its focused field would otherwise keep, cancels that dialog.
+    void setCancelElsewhere(std::function<bool()> cancel) { m_cancelElsewhere = std::move(cancel); }
     // The first shown, enabled button of the window whose key equivalent the key is; null for none.
     Button* buttonWithKeyEquivalent(const Event& event) const;
 
@@ -352,6 +356,7 @@ private:
     View* m_pMouseDownView = nullptr;
     View* m_pTransientView = nullptr;
     std::function<void()> m_transientCloser;
+    std::function<bool()> m_cancelElsewhere;
     WindowDelegate* m_pDelegate = nullptr;
     Window* m_pSheet = nullptr;
     Window* m_pSheetParent = nullptr;
