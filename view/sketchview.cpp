@@ -326,14 +326,21 @@ void CSketchView::InitializeGLState()
 
 void CSketchView::ResetOpenGL()
 {
-    // GL reset: every GL object cached for this view belongs to the context being replaced.
+    // GL reset: every GL object cached for this view belongs to the context being replaced. They are
+    // names of this view's context and go in it: a reset comes with whatever context drew last (a save
+    // renders its thumbnail between another window's frames), and deleted there they would take that
+    // window's objects of the same names, its view name drawing as a block of the text's colour.
+    const bool bOwnContext = MakeCurrent();
     if (CKvrStyle* pStyle = GetStyle())
         if (tavrel::NPREdge* pEdge = tavrel::GetStyleNPREdge(&pStyle->GetStyle()))
             pEdge->ReleaseTextures();
     if (m_pModel != nullptr)
         m_pModel->ReleaseGLResources();
     // The view font keeps no glyph lists of its own: its text lives in the view's text cache.
-    m_textCache.Clear();
+    if (bOwnContext)
+        m_textCache.Clear();
+    else
+        m_textCache.Forget();
     CNotificationCenter::GetInstance()->PostNotification(notification::kResetOpenGL, this);
 }
 

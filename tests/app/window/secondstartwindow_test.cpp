@@ -1,7 +1,8 @@
 // A second start of the program on the display of a running one (ctest starts this program under
 // xvfb-run): the program itself, started as a user starts it, hands its files to the running program
 // and ends with status 0; the running program shows one window per file, the one already open brought
-// to the front, and a file handed over in the untitled window's place draws its view's name as text.
+// to the front, and a file handed over in the untitled window's place draws its view's name as text,
+// as does every window beside another, however it was made and whichever file is saved.
 // After the running program was killed (-9), the next start takes its place.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/actions/applicationselectors.h"
 #include "app/documents/documentcontroller.h"
 #include "app/documents/korvantadocument.h"
 #include "app/modelview/documentwindowcontroller.h"
@@ -32,9 +34,11 @@
 #include "app/shell/modelrunner.h"
 #include "platform/application/alert.h"
 #include "platform/application/application.h"
+#include "platform/application/filepanel.h"
 #include "platform/application/openrequest.h"
 #include "platform/base/defaults.h"
 #include "platform/base/runloop.h"
+#include "platform/views/responder.h"
 #include "platform/views/window.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/viewname_helpers.h"
@@ -59,6 +63,16 @@ platform::Window* WindowOf(const fs::path& file)
             if (platform::Window* pWindow = pDocument->firstWindowController()->window();
                 pWindow != nullptr && pWindow->isVisible())
                 return pWindow;
+    return nullptr;
+}
+
+// The view of the file's window (the untitled one's for an empty path), null while it has none.
+KorvantaGLView* ViewOf(const fs::path& file)
+{
+    for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+        if (pDocument->fileName() == file)
+            if (KorvantaController* pController = KorvantaController::controllerForDocument(*pDocument))
+                return pController->mainView();
     return nullptr;
 }
 
@@ -314,6 +328,119 @@ TEST_F(SecondStartTest, AFileHandedOverInTheUntitledWindowsPlaceDrawsItsViewsNam
     ASSERT_TRUE(second && second->started());
     EXPECT_EQ(second->status(), std::optional<int>(0));
     EXPECT_TRUE(IsText(ink)) << ink.dark << " dark pixels in a rectangle of " << ink.boxed;
+}
+
+// A second window beside a model's, made by a hand-over, File > Open or File > New, draws in a
+// context of its own. A save renders its file's thumbnail and lets its window's GL objects go while
+// the window drawn last may be the other one: every name stays text while both windows show, after
+// either file is saved with the other window drawn last, and after the second window closes.
+TEST_F(SecondStartTest, EveryWindowKeepsItsViewsNameAsTextBesideAnother)
+{
+    // The box's camera looks along the y axis: each file's view is named "Front".
+    const fs::path first = m_dir / "front.kvr";
+    const fs::path handed = m_dir / "handed.kvr";
+    const fs::path opened = m_dir / "opened.kvr";
+    for (const fs::path& file : {first, handed, opened})
+        ASSERT_TRUE(WriteRedBox(file));
+    std::unique_ptr<Start> second;
+    const struct
+    {
+        const char* what;
+        fs::path file; // the second window's, empty for the untitled one
+        std::function<bool()> open;
+    } roads[] = {
+        {"a second start hands it over", handed,
+         [&]
+         {
+             second = std::make_unique<Start>(m_program, std::vector<std::string>{handed.string()});
+             return true;
+         }},
+        {"File > Open", opened,
+         [&]
+         {
+             platform::pushFilePanelAnswer({platform::kOKButton, {opened}});
+             return platform::sendAction(selector::kOpenDocument, nullptr, nullptr);
+         }},
+        {"File > New", fs::path(),
+         [] { return platform::sendAction(selector::kNewDocument, nullptr, nullptr); }},
+    };
+    struct Seen
+    {
+        std::string what;
+        ViewNameInk ink;
+    };
+    std::vector<Seen> seen;
+    auto look = [&](std::string what, const fs::path& file) {
+        seen.push_back({std::move(what), LookAtViewName(ViewOf(file))});
+    };
+    // The file saved as the user saves it, its view not drawn in between.
+    auto save = [](const fs::path& file)
+    {
+        for (KorvantaDocument* pDocument : KorvantaDocumentController::shared().documents())
+            if (pDocument->fileName() == file)
+                return pDocument->saveDocument();
+        return false;
+    };
+    std::vector<std::string> unsaved;
+    Script script;
+    script.add("the window of front.kvr", [&] { return WindowOf(first) != nullptr; });
+    script.add("its name alone",
+               [&]
+               {
+                   look("front.kvr's window alone", first);
+                   return true;
+               });
+    for (const auto& road : roads)
+    {
+        const std::string what = road.what;
+        const fs::path file = road.file;
+        script.add("the second window's road, " + what, road.open);
+        script.add("the second window, " + what,
+                   [file] { return WindowOf(file) != nullptr && ShownModelWindows() == 2; });
+        script.add("both names, then each file saved, " + what,
+                   [&, what, file]
+                   {
+                       look("the second window, " + what, file);
+                       look("front.kvr's window beside it, " + what, first);
+                       // The untitled window's file would be asked for: it is not saved.
+                       if (!file.empty())
+                       {
+                           if (!save(file))
+                               unsaved.push_back("the second file, " + what);
+                           look("front.kvr's window after the second file's save, " + what, first);
+                           look("the second window after its save, " + what, file);
+                       }
+                       if (!save(first))
+                           unsaved.push_back("front.kvr, " + what);
+                       look("the second window after front.kvr's save, " + what, file);
+                       look("front.kvr's window after its save, " + what, first);
+                       WindowOf(file)->performClose(nullptr);
+                       return true;
+                   });
+        script.add("the second window gone, " + what, [] { return ShownModelWindows() == 1; });
+        script.add("front.kvr's name after it, " + what,
+                   [&, what]
+                   {
+                       look("front.kvr's window after the second closed, " + what, first);
+                       return true;
+                   });
+    }
+    script.add("the second start ended", [&] { return !second->started() || second->status().has_value(); });
+    script.run();
+
+    std::ostringstream out, err;
+    const int status = RunCommandLine({first.string()}, out, err);
+    script.cancelGuard();
+    EXPECT_EQ(script.stoppedAt(), "");
+    EXPECT_EQ(status, 0) << err.str();
+    ASSERT_TRUE(second && second->started());
+    EXPECT_EQ(second->status(), std::optional<int>(0));
+    EXPECT_EQ(unsaved, std::vector<std::string>());
+    // Seven looks a road, two fewer where the untitled window is not saved.
+    EXPECT_EQ(seen.size(), 1 + 7 * std::size(roads) - 2);
+    for (const Seen& one : seen)
+        EXPECT_TRUE(IsText(one.ink)) << one.what << ": " << one.ink.dark << " dark pixels in a rectangle of "
+                                     << one.ink.boxed;
 }
 
 // The display however a start names it, and the start's runtime and temporary folders however they
