@@ -79,12 +79,19 @@ void SegmentedControl::setSelected(bool selected, int segment)
     Segment* s = At(segment);
     if (s == nullptr)
         return;
+    bool bChanged = s->selected != selected;
     if (selected && m_trackingMode == kSegmentSwitchTrackingSelectOne)
     {
         for (Segment& other : m_segments)
+        {
+            bChanged |= &other != s && other.selected;
             other.selected = false;
+        }
     }
     s->selected = selected;
+    // A selection set by the program (the options changed elsewhere, a revert) shows at once, as a click's.
+    if (bChanged)
+        setNeedsDisplay(true);
 }
 
 bool SegmentedControl::isSelectedForSegment(int segment) const
@@ -95,8 +102,11 @@ bool SegmentedControl::isSelectedForSegment(int segment) const
 
 void SegmentedControl::setEnabled(bool enabled, int segment)
 {
-    if (Segment* s = At(segment))
-        s->enabled = enabled;
+    Segment* s = At(segment);
+    if (s == nullptr || s->enabled == enabled)
+        return;
+    s->enabled = enabled;
+    setNeedsDisplay(true);
 }
 
 bool SegmentedControl::isEnabledForSegment(int segment) const

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,4 +150,41 @@ TEST(SegmentedControl, SelectedSegmentsDrawDarker)
     auto green = [&](int x, int y) { return pixels[y * stride + x * 4 + 1]; };
     EXPECT_GT(green(15, 10), green(45, 10));
     cairo_surface_destroy(surface);
+}
+
+// A state the program sets shows at once: the control asks to be drawn again when a segment's selection
+// or enabling changes (in one-of mode, also when another segment loses its selection), not when it stays.
+TEST(SegmentedControl, AStateSetByTheProgramIsDrawnAgain)
+{
+    const struct
+    {
+        const char* change;
+        SegmentSwitchTracking mode;
+        std::function<void(SegmentedControl&)> apply;
+        bool bRedrawn;
+    } rows[] = {
+        {"selected", kSegmentSwitchTrackingSelectAny, [](SegmentedControl& c) { c.setSelected(true, 0); },
+         true},
+        {"deselected", kSegmentSwitchTrackingSelectAny, [](SegmentedControl& c) { c.setSelected(false, 1); },
+         true},
+        {"selected again", kSegmentSwitchTrackingSelectAny,
+         [](SegmentedControl& c) { c.setSelected(true, 1); }, false},
+        {"another of one", kSegmentSwitchTrackingSelectOne,
+         [](SegmentedControl& c) { c.setSelected(true, 0); }, true},
+        {"disabled", kSegmentSwitchTrackingSelectAny, [](SegmentedControl& c) { c.setEnabled(false, 0); },
+         true},
+        {"enabled again", kSegmentSwitchTrackingSelectAny, [](SegmentedControl& c) { c.setEnabled(true, 0); },
+         false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.change);
+        SegmentedControl control(Rect{0, 0, 60, 20});
+        control.setTrackingMode(row.mode);
+        control.setSegmentCount(2);
+        control.setSelected(true, 1);
+        control.setNeedsDisplay(false);
+        row.apply(control);
+        EXPECT_EQ(control.needsDisplay(), row.bRedrawn);
+    }
 }
