@@ -460,7 +460,15 @@ void PagePanelController::setSelectedPage()
         return;
     }
     const int row = pPages->GetIndex(pPage);
-    if (row >= 0 && m_outlets.pageList != nullptr)
+    if (row < 0)
+    {
+        // The scene is no longer the model's (an undone add): its name and buttons would act on it.
+        if (m_outlets.pageList != nullptr)
+            m_outlets.pageList->deselectAll();
+        clearPageProperties();
+        return;
+    }
+    if (m_outlets.pageList != nullptr)
     {
         m_outlets.pageList->selectRow(row);
         updatePageProperties();

@@ -289,6 +289,37 @@ TEST_F(PagePanelTest, AddInsertsAfterTheSelectedSceneOrAtTheEnd)
     EXPECT_EQ(Ui().pageList->selectedRows(), std::vector<int>{5});
 }
 
+// A scene added from the panel and then undone leaves the panel showing no scene: no name, no
+// description, and nothing for Delete, Update or the moves to act on, so that typing a name renames none.
+TEST_F(PagePanelTest, AnUndoneAddLeavesNoSceneShown)
+{
+    for (const char16_t* name : {u"S1", u"S2"})
+        AddScene(name, kPageCamera);
+    Model()->GetUndoManager()->Reset();
+    Select({1});
+    ASSERT_TRUE(Send("addPage:"));
+    ASSERT_EQ(Pages()->GetCount(), 3);
+    ASSERT_EQ(Ui().pageList->selectedRows(), std::vector<int>{2});
+    ASSERT_FALSE(Ui().pageName->stringValue().empty());
+
+    Model()->GetUndoManager()->Undo();
+    ASSERT_EQ(Pages()->GetCount(), 2);
+    EXPECT_TRUE(Ui().pageList->selectedRows().empty());
+    EXPECT_TRUE(Ui().pageName->stringValue().empty());
+    EXPECT_FALSE(Ui().deleteButton->isEnabled());
+    EXPECT_FALSE(Ui().updateButton->isEnabled());
+    EXPECT_FALSE(Ui().moveUpButton->isEnabled());
+    Ui().pageName->setStringValue(u"Renamed");
+    Ui().pageName->sendAction();
+    EXPECT_EQ(Names(), (std::vector<std::u16string>{u"S1", u"S2"}));
+
+    // Redone, the scene is the model's again and shows when selected.
+    Model()->GetUndoManager()->Redo();
+    ASSERT_EQ(Pages()->GetCount(), 3);
+    Select({2});
+    EXPECT_EQ(Ui().pageName->stringValue(), platform::String(Scene(2)->GetName().GetNSString()));
+}
+
 TEST_F(PagePanelTest, PreviousAndNextWrapAndOneSceneBeeps)
 {
     AddScene(u"A", kPageCamera);
