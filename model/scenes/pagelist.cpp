@@ -61,6 +61,12 @@ CPageList::~CPageList() = default;
 void CPageList::SwapOwn(CPageList& other)
 {
     std::swap(m_pages, other.m_pages);
+    // An undo or redo can take the selected scene out of the list, and the record that then holds it
+    // may free it: a list selects only a scene it holds (else a slideshow started from a freed scene,
+    // and a save wrote one).
+    for (CPageList* pList : {this, &other})
+        if (pList->m_pSelectedPage != nullptr && pList->GetIndex(pList->m_pSelectedPage) < 0)
+            pList->m_pSelectedPage = nullptr;
 }
 
 void CPageList::SwapMismatched()

@@ -184,6 +184,32 @@ TEST_F(PageListTest, ChangesAreUndoable)
     g_bUndoRecording = false;
 }
 
+// A scene added and selected in one step, then undone: the list no longer selects it, also once a new
+// step drops the redo that held it (a slideshow started from the freed scene, a save wrote it).
+TEST_F(PageListTest, AnUndoneSceneIsNotLeftSelected)
+{
+    CKorvantaPage* pA = Add(u"A");
+    Add(u"B");
+    m_pList->SetSelectedPage(pA);
+    CUndoManager* pUndo = m_pModel->GetUndoManager();
+    g_bUndoRecording = true;
+    pUndo->StartOperation(1);
+    CKorvantaPage* pC = Add(u"C");
+    m_pList->SetSelectedPage(pC);
+    pUndo->CommitOperation(3, true);
+    ASSERT_EQ(m_pList->GetSelectedPage(), pC);
+    pUndo->Undo();
+    EXPECT_EQ(m_pList->GetCount(), 2);
+    EXPECT_EQ(m_pList->GetSelectedPage(), nullptr);
+    // A new step: the redo, and the scene it held, go.
+    pUndo->StartOperation(1);
+    m_pList->MovePage(pA, 1);
+    pUndo->CommitOperation(3, true);
+    CKorvantaPage* pSelected = m_pList->GetSelectedPage();
+    EXPECT_TRUE(pSelected == nullptr || m_pList->GetIndex(pSelected) >= 0);
+    g_bUndoRecording = false;
+}
+
 TEST_F(PageListTest, UniqueNames)
 {
     const std::filesystem::path saved = platform::Bundle::main().resourcePath();
