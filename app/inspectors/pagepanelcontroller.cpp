@@ -265,6 +265,8 @@ bool BuildPagePanelNib(platform::Object& owner)
     auto deleteContent = std::make_unique<platform::View>(platform::Rect{0, 0, 250, 110});
     auto message = std::make_unique<platform::TextField>(platform::Rect{15, 50, 220, 44});
     message->setEditable(false);
+    // Two lines: the question with a long scene name is wider than the sheet.
+    message->setWraps(true);
     outlets.deletePanelTextField = message.get();
     deleteContent->addSubview(std::move(message));
     deleteContent->addSubview(MakeButton({70, 12, 80, 24}, u"Cancel", controller, selector::kCancelDelete));

@@ -64,6 +64,43 @@ std::optional<std::u16string> PasteboardText()
         .units();
 }
 
+// The text broken at spaces into lines no wider than the width, its own line breaks kept.
+std::string WrappedLines(const std::string& text, const Font& font, double width)
+{
+    std::string wrapped;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        std::string line;
+        size_t word = start;
+        while (word < end)
+        {
+            size_t next = text.find(' ', word);
+            if (next == std::string::npos || next > end)
+                next = end;
+            const std::string piece = text.substr(word, next - word);
+            const std::string longer = line.empty() ? piece : line + ' ' + piece;
+            if (!line.empty() && measureText(longer, font).width > width)
+            {
+                wrapped += line + '\n';
+                line = piece;
+            }
+            else
+            {
+                line = longer;
+            }
+            word = next + 1;
+        }
+        wrapped += line;
+        if (end >= text.size())
+            break;
+        wrapped += '\n';
+        start = end + 1;
+    }
+    return wrapped;
+}
+
 } // namespace
 
 TextField::TextField(Rect frame) : View(frame) {}
@@ -383,6 +420,14 @@ void TextField::textDidChange()
         m_pDelegate->controlTextDidChange(*this);
 }
 
+void TextField::setWraps(bool wraps)
+{
+    if (wraps == m_bWraps)
+        return;
+    m_bWraps = wraps;
+    setNeedsDisplay(true);
+}
+
 void TextField::drawRect(Rect)
 {
     cairo_t* cairo = drawingContext();
@@ -417,7 +462,9 @@ void TextField::drawRect(Rect)
         cairo_fill(cairo);
     }
     SetSource(cairo, m_bEnabled ? m_textColor : Color::colorWithCalibratedWhite(0.55, 1.0));
-    drawStringInBox(cairo, m_value.utf8(), *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
+    const std::string text =
+        m_bWraps ? WrappedLines(m_value.utf8(), *font, area.width - 4.0) : m_value.utf8();
+    drawStringInBox(cairo, text, *font, area.x + 2.0, area.y, area.width - 2.0, area.height, false);
 }
 
 } // namespace platform

@@ -83,6 +83,10 @@ public:
     void setBackgroundColor(const ColorRef& color);
     bool drawsBackground() const { return m_bDrawsBackground; }
     void setDrawsBackground(bool draws);
+    // A wrapping field breaks its text at spaces into lines as wide as it is (a word wider than the
+    // field keeps a line of its own); otherwise only the text's own line breaks start lines.
+    bool wraps() const { return m_bWraps; }
+    void setWraps(bool wraps);
 
     Responder* target() const { return m_pTarget; }
     void setTarget(Responder* target) { m_pTarget = target; }
@@ -135,6 +139,7 @@ private:
     bool m_bEditable = false;
     bool m_bSelectable = false;
     bool m_bDrawsBackground = false;
+    bool m_bWraps = false;
     bool m_bEnabled = true;
     bool m_bTextSelected = false;
     bool m_bTypedSinceAction = false;

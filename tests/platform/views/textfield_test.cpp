@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,6 +20,7 @@
 #include "platform/menus/menu.h"
 #include "platform/pasteboard/pasteboard.h"
 #include "platform/qt/qtpeers.h"
+#include "platform/text/fonts.h"
 #include "platform/views/window.h"
 #include "tests/support/control_helpers.h"
 
@@ -253,6 +255,65 @@ TEST(TextField, DrawsItsBackgroundAndTextInTheirColours)
         bRed = PixelAt(surface, x, 10) == std::vector<int>{255, 0, 0};
     EXPECT_TRUE(bRed);
     cairo_surface_destroy(surface);
+}
+
+// A wrapping field draws its text in lines at spaces, each no wider than the field (a word wider than it
+// alone on its line), its own line breaks kept; a field that does not wrap draws the text as it is.
+TEST(TextField, AWrappingFieldBreaksItsTextIntoLinesAsWideAsItIs)
+{
+    std::vector<std::string> drawn;
+    setTextBoxObserver([&](const std::string& text, double, double) { drawn.push_back(text); });
+    const std::string question = "Do you want to delete the scene \xe2\x80\x9c"
+                                 "Courtyard from the gate\xe2\x80\x9d?";
+    const struct
+    {
+        const char* text;
+        bool bWraps;
+    } rows[] = {{question.c_str(), true},
+                {question.c_str(), false},
+                {"One\nTwo three", true},
+                {"Unbreakablewordwiderthanthefield ok", true}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.text);
+        TextField field(Rect{0, 0, 120, 60});
+        field.setWraps(row.bWraps);
+        field.setStringValue(String::fromUTF8(row.text));
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 120, 60);
+        cairo_t* cr = cairo_create(surface);
+        drawn.clear();
+        field.drawHierarchy(cr, field.bounds());
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        ASSERT_EQ(drawn.size(), 1u);
+        if (!row.bWraps)
+        {
+            EXPECT_EQ(drawn[0], row.text);
+            continue;
+        }
+        std::string words = drawn[0];
+        std::replace(words.begin(), words.end(), '\n', ' ');
+        std::string original = row.text;
+        std::replace(original.begin(), original.end(), '\n', ' ');
+        EXPECT_EQ(words, original) << "words lost or moved";
+        const std::shared_ptr<const Font> font = systemFont(field.fontSize());
+        ASSERT_TRUE(font);
+        size_t start = 0;
+        int lines = 0;
+        while (start <= drawn[0].size())
+        {
+            const size_t end = std::min(drawn[0].find('\n', start), drawn[0].size());
+            const std::string line = drawn[0].substr(start, end - start);
+            ++lines;
+            if (line.find(' ') != std::string::npos)
+            {
+                EXPECT_LE(measureText(line, *font).width, 116.0) << line;
+            }
+            start = end + 1;
+        }
+        EXPECT_GE(lines, 2);
+    }
+    setTextBoxObserver({});
 }
 
 TEST(TextField, IsShownThroughItsWindowsPeerWhereThereIsOne)
