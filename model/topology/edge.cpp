@@ -37,6 +37,9 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CEdge, CDrawingElement, VERSIONABLE_SCHEMA | 2)
 
+// A model holds two a face: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CEdge) == 88);
+
 namespace
 {
 
@@ -114,18 +117,6 @@ bool CEdge::CollectRelatedEntities(CEntitySet& set)
             m_pCurve->CollectRelatedEntities(set);
     }
     return bAdded;
-}
-
-// The vertices move as entities of their own; the faces around only lose their cached boxes.
-void CEdge::Transform(const CTransformation&)
-{
-    CEnumEdgeUseEdge uses(this);
-    CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse))
-    {
-        if (CFace* pFace = pUse->GetFace())
-            pFace->InvalidateBoundingBox();
-    }
 }
 
 void CEdge::AddBounds(CBoundingBox3d& box)
@@ -1259,9 +1250,6 @@ bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, 
     }
     AdoptMaterialFrom(pOther);
     AdoptLayerFrom(pOther);
-    for (CEdgeUse* pUse : CollectRing(this))
-        if (CFace* pFace = pUse->GetFace())
-            pFace->InvalidateBoundingBox();
     pVertex->RemoveEdge(this, true);
     CVertex* pFar = pOther->GetOtherVertex(pVertex);
     pFar->AddEdge(this, false);

@@ -40,7 +40,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    void Transform(const tavrel::geometry::CTransformation& transform) override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
