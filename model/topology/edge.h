@@ -26,7 +26,7 @@ class CPlane;
 class CRay3d;
 } // namespace tavrel::geometry
 
-class CEdge : public CEntityInherit<CDrawingElement, CEdge, KVR_Edge>, public ILineProvider
+class CEdge : public CEntityInherit<CDrawingElement, CEdge, KVR_Edge>
 {
     DECLARE_SERIAL(CEdge)
     friend CEntityInherit;
@@ -47,7 +47,7 @@ public:
     bool UsesContextColor() override;
     // Erases the edge and heals the faces on both sides.
     bool EraseFrom(CComponent* pComponent) override;
-    tavrel::geometry::CLine3d GetLine() const override;
+    tavrel::geometry::CLine3d GetLine() const;
 
     CVertex* GetStart() const { return m_pStart; }
     CVertex* GetEnd() const { return m_pEnd; }
