@@ -683,14 +683,6 @@ void CEdgeChain::UpdateOffsetEdges(const std::vector<CEntity*>& offsetEdges, dou
         ChainAssert(__LINE__, "(int) edges.size() == m_numEdge");
     std::vector<CPoint3d> points;
     const int n = GetOffsetPoints(distance, points);
-    auto emptyFaceBoxes = [](CEdge* pEdge)
-    {
-        CEnumFace* pFaces = pEdge->EnumFaces();
-        CFace* pFace = nullptr;
-        while (pFaces->Next(pFace))
-            pFace->InvalidateBoundingBox();
-        delete pFaces;
-    };
     CEdge* pLastEdge = nullptr;
     for (int i = 0; i < count && i < n; ++i)
     {
@@ -706,17 +698,13 @@ void CEdgeChain::UpdateOffsetEdges(const std::vector<CEntity*>& offsetEdges, dou
             pArc->CopyArcFrom(arc);
         }
         pEdge->GetStart()->SetPosition(points[i]);
-        emptyFaceBoxes(pEdge);
     }
     if (n > 0 && !IsClosed())
     {
         if (static_cast<int>(points.size()) != m_numEdge + 1)
             ChainAssert(__LINE__, "(int) points.size() == m_numEdge + 1");
         if (pLastEdge != nullptr && count == m_numEdge && n == m_numEdge + 1)
-        {
             pLastEdge->GetEnd()->SetPosition(points[n - 1]);
-            emptyFaceBoxes(pLastEdge);
-        }
     }
 }
 

@@ -83,10 +83,7 @@ void RepairFaces(const std::vector<CFace*>& faces, CComponent* pParent)
         for (int i = 0; i < pFace->CountLoops(); ++i)
             pFace->GetLoop(i)->ComputeConvexity(normal, false);
         if (pFace->ComputePlane(nullptr, true))
-        {
-            pFace->InvalidateBoundingBox();
             continue;
-        }
         std::vector<CFace*> newFaces;
         std::vector<CEdge*> newEdges;
         if (pParent != nullptr && pFace->Triangulate(pParent, nullptr, newFaces, newEdges, true))
@@ -98,7 +95,6 @@ void RepairFaces(const std::vector<CFace*>& faces, CComponent* pParent)
             }
             continue;
         }
-        pFace->InvalidateBoundingBox();
     }
 }
 
@@ -415,12 +411,6 @@ int SetArcCurveSegmentCount(CArcCurve* pCurve, int nSegments)
     pClosing->SetCurve(pCurve);
     newEdges.push_back(pClosing);
 
-    std::vector<CFace*> faces;
-    for (CEdge* pEdge : oldEdges)
-        for (CFace* pFace : Collect<CFace>(pEdge->EnumFaces()))
-            AddUnique(faces, pFace);
-    for (CFace* pFace : faces)
-        pFace->InvalidateBoundingBox();
     for (CEdge* pEdge : oldEdges)
     {
         pParent->RemoveEntity(pEdge);

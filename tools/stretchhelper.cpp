@@ -372,7 +372,6 @@ void CAutoFoldHelper::Stretch(const CUnitVector3d& direction)
                     pVertex->SetPosition(hit);
             }
         }
-        pFace->InvalidateBoundingBox();
     }
 }
 

@@ -570,10 +570,10 @@ void CPickHelper::ClassifyRecords(double frontFar)
 bool CPickHelper::IsBehindFrontFace(int i)
 {
     const CPickRecord* pRecord = m_pickRecordList[static_cast<size_t>(i)];
-    const auto* pProvider = dynamic_cast<const ILineProvider*>(pRecord->GetLeaf());
-    if (pProvider == nullptr)
+    CLine3d provided;
+    if (!GetProvidedLine(pRecord->GetLeaf(), provided))
         return true;
-    CRay3d line = pProvider->GetLine();
+    CRay3d line = provided;
     if (pRecord->GetDepth() > 1)
         line = pRecord->GetTransformation(m_pView) * line;
     CPoint3d onLine, onRay;

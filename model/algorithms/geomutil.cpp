@@ -239,7 +239,6 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
         CVertex* pA = pP->GetStart();
         CVertex* pB = pP->GetEnd();
         CVertex* pC = pU->GetEnd();
-        pFace->InvalidateBoundingBox();
         CEdgeUse* pQ = pU;
         if (pA != pC)
         {
@@ -285,7 +284,6 @@ bool RemoveLoopSpikes(CFace* pFace, CComponent* pComponent)
                     pEdgeQ->Erase();
             }
         }
-        pFace->InvalidateBoundingBox();
         if (pOuter->GetFirstEdgeUse() == nullptr)
             break;
     }

@@ -39,8 +39,6 @@ void CMergeController::CleanUpDegenerateLoops(std::vector<CLoop*>& loops)
         if (pLoop == nullptr)
             continue;
         CFace* pFace = pLoop->GetFace();
-        if (pFace != nullptr)
-            pFace->InvalidateBoundingBox();
         if ((pLoop->GetFirstEdgeUse() == nullptr || pLoop->CountEdges() < 3) && pFace != nullptr)
         {
             if (pLoop != pFace->GetOuterLoop())
@@ -188,7 +186,6 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
     {
         pLoop2->ReplaceChain(pS2, pE2, pS1->GetPrevious(), pE1->GetNext());
         pEdgeUse2 = nullptr;
-        pFace2->InvalidateBoundingBox();
         if (bFlipped)
         {
             pFace1->Reverse();
@@ -200,7 +197,6 @@ bool CMergeController::ResolveOverlappingPair(CEdgeUse*& pEdgeUse1, CEdgeUse*& p
     {
         pLoop1->ReplaceChain(pS1, pE1, pS2->GetPrevious(), pE2->GetNext());
         pEdgeUse1 = nullptr;
-        pFace1->InvalidateBoundingBox();
         return true;
     }
     if (bFlipped)

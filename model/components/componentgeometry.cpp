@@ -148,7 +148,7 @@ const CComponent::PickBoxes& CComponent::UpdatePickBoxes()
         const int type = pElement != nullptr ? pElement->GetEntityType() : -1;
         CBoundingBox3d box;
         if (type == KVR_Face)
-            box = static_cast<CFace*>(pElement)->GetCachedBoundingBox();
+            box = static_cast<CFace*>(pElement)->GetBoundingBox();
         else if (type == KVR_Edge)
         {
             auto* pEdge = static_cast<CEdge*>(pElement);

@@ -105,7 +105,7 @@ int CEntity::GetNextId()
 
 // ---- construction
 
-CEntity::CEntity() : m_id(0), m_pParent(nullptr)
+CEntity::CEntity() : m_id(0)
 {
     if (CUndoOperation* pOperation = RecordingOperation(this))
         pOperation->RecordCreate(this);
@@ -113,7 +113,7 @@ CEntity::CEntity() : m_id(0), m_pParent(nullptr)
         AssignNewId();
 }
 
-CEntity::CEntity(const CEntity& other) : CObject(other), m_id(0), m_pParent(nullptr)
+CEntity::CEntity(const CEntity& other) : CObject(other), m_id(0)
 {
     SetAttributeContainer(other.GetAttributeContainer());
 }
@@ -122,6 +122,8 @@ CEntity::~CEntity()
 {
     if (m_bHasAttributes)
         SetAttributeContainer(nullptr);
+    if (m_bHasAsideParent)
+        SetAsideParent(nullptr);
     // An entity that the open operation recorded and that is destroyed behind its back (a failed
     // read deletes what it created) must leave no record there.
     if (g_pActiveUndoManager != nullptr)
@@ -205,6 +207,19 @@ CAttributeLinks& AttributeLinks()
     return *s_pLinks;
 }
 
+// The parents set on entities whose class keeps none of its own: in a sound model none has one.
+struct CAsideParents
+{
+    std::mutex mutex;
+    std::unordered_map<const CEntity*, CEntity*> parents;
+};
+
+CAsideParents& AsideParents()
+{
+    static auto* s_pParents = new CAsideParents;
+    return *s_pParents;
+}
+
 } // namespace
 
 CAttributeContainer* CEntity::FindAttributeContainer() const
@@ -213,6 +228,27 @@ CAttributeContainer* CEntity::FindAttributeContainer() const
     std::lock_guard lock(links.mutex);
     auto it = links.containers.find(this);
     return it != links.containers.end() ? it->second : nullptr;
+}
+
+CEntity* CEntity::FindAsideParent() const
+{
+    CAsideParents& parents = AsideParents();
+    std::lock_guard lock(parents.mutex);
+    auto it = parents.parents.find(this);
+    return it != parents.parents.end() ? it->second : nullptr;
+}
+
+void CEntity::SetAsideParent(CEntity* pParent)
+{
+    if (pParent == nullptr && !m_bHasAsideParent)
+        return;
+    CAsideParents& parents = AsideParents();
+    std::lock_guard lock(parents.mutex);
+    if (pParent != nullptr)
+        parents.parents[this] = pParent;
+    else
+        parents.parents.erase(this);
+    m_bHasAsideParent = pParent != nullptr;
 }
 
 void CEntity::SetAttributeContainer(CAttributeContainer* pAttributes)
@@ -380,12 +416,13 @@ CString CEntity::GetTypeName() const
 
 CKorvantaModel* CEntity::GetModel() const
 {
-    return m_pParent != nullptr ? m_pParent->GetModel() : nullptr;
+    CEntity* pParent = GetStoredParent();
+    return pParent != nullptr ? pParent->GetModel() : nullptr;
 }
 
 CEntity* CEntity::GetParent() const
 {
-    return m_pParent;
+    return GetStoredParent();
 }
 
 CEntity* CEntity::GetParentComponent() const
@@ -401,7 +438,10 @@ CEntity* CEntity::GetParentComponent() const
 
 void CEntity::SetParent(CEntity* pParent)
 {
-    m_pParent = pParent;
+    if (m_bParentInline)
+        static_cast<CEntityWithParent*>(this)->m_pParent = pParent;
+    else
+        SetAsideParent(pParent);
     // An edge carries its parent on to its curve; the edge class tells its curve itself, through
     // its own override of the parent hand-over, once edges exist.
 }

@@ -95,6 +95,9 @@ class CEntity : public CObject
     DECLARE_SERIAL(CEntity)
 
 public:
+    // The flags a subclass keeps in the entity's own word (m_nSubclassBits).
+    static constexpr int kSubclassBits = 3;
+
     CEntity();
     // The undo snapshot: shares the attribute link, id 0, no parent, not recorded, no id taken.
     CEntity(const CEntity& other);
@@ -258,18 +261,58 @@ protected:
 
 private:
     CAttributeContainer* FindAttributeContainer() const;
+    // What SetParent set, wherever the class keeps it.
+    CEntity* GetStoredParent() const;
 
     // The whole of CheckValidity, for what its quick answer leaves.
     int CheckEntity(int mode, CValidityStatusMap* pStatuses);
 
+    friend class CEntityWithParent;
+
+    // The parent of an entity whose class keeps none of its own (see CEntityWithParent).
+    CEntity* FindAsideParent() const;
+    void SetAsideParent(CEntity* pParent);
+
     int m_id;
     // Twice the validity run that found it sound, plus 1 for a full check; 0 for none.
-    unsigned int m_nSoundInRun : 31 = 0;
+    unsigned int m_nSoundInRun : CValidityPass::kRunBits + 1 = 0;
     // Nearly no entity has attributes, and a model holds millions of entities: the link to a
     // container is kept in a table beside them, and the entity keeps only whether it has one.
     unsigned int m_bHasAttributes : 1 = 0;
-    CEntity* m_pParent;
+    // Set by CEntityWithParent: the parent is its member.
+    unsigned int m_bParentInline : 1 = 0;
+    // The parent of one of the other classes, set by SetParent, is in a table beside the entities.
+    unsigned int m_bHasAsideParent : 1 = 0;
+
+protected:
+    // Flags of a subclass made by the million (a loop's), in the word the entity fills anyway.
+    unsigned int m_nSubclassBits : kSubclassBits = 0;
 };
+
+// What every entity class derives from in place of CEntity (CEntityInherit chooses it), except those
+// made by the million whose parent follows from their neighbours: edge uses, loops and vertices have
+// no parent of their own in a sound model, so theirs lives in a table beside them, as attributes do.
+class CEntityWithParent : public CEntity
+{
+public:
+    CEntityWithParent() { m_bParentInline = 1; }
+    // The undo snapshot has no parent.
+    CEntityWithParent(const CEntityWithParent& other) : CEntity(other) { m_bParentInline = 1; }
+    CEntityWithParent& operator=(const CEntityWithParent&) = delete;
+
+    CEntity* GetParent() const override { return m_pParent; }
+
+private:
+    friend class CEntity;
+    CEntity* m_pParent = nullptr;
+};
+
+inline CEntity* CEntity::GetStoredParent() const
+{
+    if (m_bParentInline)
+        return static_cast<const CEntityWithParent*>(this)->m_pParent;
+    return m_bHasAsideParent ? FindAsideParent() : nullptr;
+}
 
 // Turns id assignment off for a scope (or only saves it) and restores it at the end.
 class CEntityIdSuspend

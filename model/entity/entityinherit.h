@@ -24,11 +24,20 @@ enum class EEntitySnapshot
     None
 };
 
+// What a class with Base derives from: a direct subclass of CEntity keeps its parent as a member, but
+// for the classes of the millions whose parent their neighbours tell (edge uses, loops, vertices).
+template <class Base, EKvrEntityType nType>
+using CEntityStorage = std::conditional_t<std::is_same_v<Base, CEntity> && nType != KVR_EdgeUse &&
+                                              nType != KVR_Loop && nType != KVR_Vertex,
+                                          CEntityWithParent, Base>;
+
 template <class Base, class Derived, EKvrEntityType nType, EEntitySnapshot snapshot = EEntitySnapshot::Copy>
-class CEntityInherit : public Base
+class CEntityInherit : public CEntityStorage<Base, nType>
 {
+    using Storage = CEntityStorage<Base, nType>;
+
 public:
-    using Base::Base;
+    using Storage::Storage;
 
     int GetEntityType() const override { return nType; }
 

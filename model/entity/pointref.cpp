@@ -1,6 +1,7 @@
 #include "model/entity/pointref.h"
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/carchive.h"
 #include "foundation/cexception.h"
@@ -54,10 +55,13 @@ CFace* AsFace(CEntity* pEntity)
                                                                       : nullptr;
 }
 
-// The line behind an edge or a construction line, else NULL.
-const ILineProvider* AsLineProvider(const CEntity* pEntity)
+// The line behind an edge or a construction line, else none.
+std::optional<CLine3d> ProvidedLine(const CEntity* pEntity)
 {
-    return dynamic_cast<const ILineProvider*>(pEntity);
+    CLine3d line;
+    if (!GetProvidedLine(pEntity, line))
+        return std::nullopt;
+    return line;
 }
 
 // The plane of a face or a section plane, for a crossing with a line.
@@ -321,26 +325,26 @@ CPoint3d CPointRef::GetPoint()
             KV_ASSERT(0);
             break;
         }
-        const ILineProvider* pL1 = AsLineProvider(pE1);
-        const ILineProvider* pL2 = AsLineProvider(pE2);
-        if (pL1 != nullptr && pL2 != nullptr)
+        const std::optional<CLine3d> l1 = ProvidedLine(pE1);
+        const std::optional<CLine3d> l2 = ProvidedLine(pE2);
+        if (l1 && l2)
         {
-            const CRay3d r1 = T1 * CRay3d(pL1->GetLine());
-            const CRay3d r2 = T2 * CRay3d(pL2->GetLine());
+            const CRay3d r1 = T1 * CRay3d(*l1);
+            const CRay3d r2 = T2 * CRay3d(*l2);
             CPoint3d crossing;
             if (r1.Intersect(r2, crossing))
                 p = crossing;
         }
-        else if (pL1 != nullptr || pL2 != nullptr)
+        else if (l1 || l2)
         {
-            const ILineProvider* pLine = pL1 != nullptr ? pL1 : pL2;
-            const CDrawingElement* pOther = pL1 != nullptr ? pE2 : pE1;
-            const CTransformation& lineT = pL1 != nullptr ? T1 : T2;
-            const CTransformation& otherT = pL1 != nullptr ? T2 : T1;
+            const CLine3d& line = l1 ? *l1 : *l2;
+            const CDrawingElement* pOther = l1 ? pE2 : pE1;
+            const CTransformation& lineT = l1 ? T1 : T2;
+            const CTransformation& otherT = l1 ? T2 : T1;
             CPlane plane;
             if (GetElementPlane(pOther, plane))
             {
-                const CRay3d ray = lineT * CRay3d(pLine->GetLine());
+                const CRay3d ray = lineT * CRay3d(line);
                 CPoint3d crossing;
                 if ((otherT * plane).Intersect(ray, crossing))
                     p = crossing;
@@ -377,11 +381,11 @@ CRay3d CPointRef::GetRay()
     const CPoint3d p = GetPoint();
     if (m_type == kPointRefEdgeMidpoint || m_type == kPointRefEdgePoint || m_type == kPointRefLinePoint)
     {
-        const ILineProvider* pLine = AsLineProvider(m_pEntity);
-        KV_ASSERT(pLine);
-        if (pLine != nullptr)
+        const std::optional<CLine3d> line = ProvidedLine(m_pEntity);
+        KV_ASSERT(line);
+        if (line)
         {
-            CRay3d ray(pLine->GetLine());
+            CRay3d ray(*line);
             if (!m_path.IsEmpty())
                 ray = m_path.GetTransformation() * ray;
             return ray;

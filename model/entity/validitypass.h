@@ -60,11 +60,14 @@ public:
     // count on it: the run after the read looks at everything.
     static void SpoilReadProofs() { s_nReadRun = 0; }
 
+    // An entity keeps twice the number (and a bit) in this many bits and one more, beside its other
+    // flags: numbers stay below 2^kRunBits.
+    static constexpr unsigned int kRunBits = 25;
+
 private:
-    // An entity keeps twice the number (and a bit), so numbers stay below 2^31.
     static void NextRun()
     {
-        if (++s_nRun >= 0x80000000u)
+        if (++s_nRun >= (1u << kRunBits))
             s_nRun = 1;
     }
 

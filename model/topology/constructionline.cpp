@@ -50,7 +50,7 @@ CConstructionLine::CConstructionLine(const CLine3d& line) : m_line(line), m_stip
 CConstructionLine::CConstructionLine(const CPoint3d& p1, const CPoint3d& p2) : m_line(p1, p2), m_stipple(0) {}
 
 CConstructionLine::CConstructionLine(const CConstructionLine& other)
-    : CEntityInherit(other), ILineProvider(), m_line(other.m_line), m_stipple(other.m_stipple)
+    : CEntityInherit(other), m_line(other.m_line), m_stipple(other.m_stipple)
 {
 }
 

@@ -40,8 +40,7 @@ constexpr WORD kConstructionStippleHidden = 0x3333;
 constexpr WORD kConstructionStipple = 0x0F0F;
 
 class CConstructionLine
-    : public CEntityInherit<CConstructionGeometry, CConstructionLine, KVR_ConstructionLine>,
-      public ILineProvider
+    : public CEntityInherit<CConstructionGeometry, CConstructionLine, KVR_ConstructionLine>
 {
     DECLARE_SERIAL(CConstructionLine)
     friend CEntityInherit;
@@ -61,7 +60,7 @@ public:
     // 1 with the point of the line closest to the ray, 4 (and the origin) when they are parallel.
     int Intersect(const tavrel::geometry::CRay3d& ray, tavrel::geometry::CPoint3d& point) override;
     void SetPosition(const tavrel::geometry::CPoint3d& point) override;
-    tavrel::geometry::CLine3d GetLine() const override { return m_line; }
+    tavrel::geometry::CLine3d GetLine() const { return m_line; }
     KV_DRAW_LAYER void Draw(IModelView* pView) override;
     KV_DRAW_LAYER int Pick(IPickHelper& pick) override;
     KV_DRAW_LAYER bool GetPickDepth(IPickHelper& pick, double& dNear, double& dFar) override;

@@ -26,6 +26,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/root/modelreadcounts.h"
 #include "model/topology/arccurve.h"
+#include "model/topology/constructionline.h"
 #include "model/topology/curve.h"
 #include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
@@ -36,6 +37,9 @@
 using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CEdge, CDrawingElement, VERSIONABLE_SCHEMA | 2)
+
+// A model holds two a face: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CEdge) == 80);
 
 namespace
 {
@@ -72,8 +76,8 @@ CEdge::CEdge(CVertex* pStart, CVertex* pEnd, bool bJoin)
 }
 
 CEdge::CEdge(const CEdge& other)
-    : CEntityInherit(other), ILineProvider(), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd),
-      m_pCurve(other.m_pCurve), m_pEdgeUse(other.m_pEdgeUse)
+    : CEntityInherit(other), m_pStart(other.m_pStart), m_pEnd(other.m_pEnd), m_pCurve(other.m_pCurve),
+      m_pEdgeUse(other.m_pEdgeUse)
 {
     CurveDirectionSlot() = other.CurveDirectionSlot();
     ShadowCountSlot() = 0;
@@ -116,18 +120,6 @@ bool CEdge::CollectRelatedEntities(CEntitySet& set)
     return bAdded;
 }
 
-// The vertices move as entities of their own; the faces around only lose their cached boxes.
-void CEdge::Transform(const CTransformation&)
-{
-    CEnumEdgeUseEdge uses(this);
-    CEdgeUse* pUse = nullptr;
-    while (uses.Next(pUse))
-    {
-        if (CFace* pFace = pUse->GetFace())
-            pFace->InvalidateBoundingBox();
-    }
-}
-
 void CEdge::AddBounds(CBoundingBox3d& box)
 {
     if (m_pStart != nullptr)
@@ -166,6 +158,17 @@ CLine3d CEdge::GetLine() const
     line.m_origin = m_pStart->GetPosition();
     line.m_direction = CUnitVector3d(m_pStart->GetPosition(), m_pEnd->GetPosition());
     return line;
+}
+
+bool GetProvidedLine(const CEntity* pEntity, CLine3d& line)
+{
+    if (const auto* pEdge = dynamic_cast<const CEdge*>(pEntity))
+        line = pEdge->GetLine();
+    else if (const auto* pGuide = dynamic_cast<const CConstructionLine*>(pEntity))
+        line = pGuide->GetLine();
+    else
+        return false;
+    return true;
 }
 
 int CEdge::Intersect(const CRay3d& ray, CPoint3d& point)
@@ -1259,9 +1262,6 @@ bool CEdge::MergeCollinear(CEdge* pOther, CVertex* pVertex, CComponent* pOwner, 
     }
     AdoptMaterialFrom(pOther);
     AdoptLayerFrom(pOther);
-    for (CEdgeUse* pUse : CollectRing(this))
-        if (CFace* pFace = pUse->GetFace())
-            pFace->InvalidateBoundingBox();
     pVertex->RemoveEdge(this, true);
     CVertex* pFar = pOther->GetOtherVertex(pVertex);
     pFar->AddEdge(this, false);

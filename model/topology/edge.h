@@ -26,7 +26,7 @@ class CPlane;
 class CRay3d;
 } // namespace tavrel::geometry
 
-class CEdge : public CEntityInherit<CDrawingElement, CEdge, KVR_Edge>, public ILineProvider
+class CEdge : public CEntityInherit<CDrawingElement, CEdge, KVR_Edge>
 {
     DECLARE_SERIAL(CEdge)
     friend CEntityInherit;
@@ -40,7 +40,6 @@ public:
     void Serialize(CArchive& ar) override;
     void Erase() override;
     bool CollectRelatedEntities(CEntitySet& set) override;
-    void Transform(const tavrel::geometry::CTransformation& transform) override;
     void AddBounds(tavrel::geometry::CBoundingBox3d& box) override;
     void AddTransformedBounds(const tavrel::geometry::CTransformation& transform,
                               tavrel::geometry::CBoundingBox3d& box) override;
@@ -48,7 +47,7 @@ public:
     bool UsesContextColor() override;
     // Erases the edge and heals the faces on both sides.
     bool EraseFrom(CComponent* pComponent) override;
-    tavrel::geometry::CLine3d GetLine() const override;
+    tavrel::geometry::CLine3d GetLine() const;
 
     CVertex* GetStart() const { return m_pStart; }
     CVertex* GetEnd() const { return m_pEnd; }

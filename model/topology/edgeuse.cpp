@@ -16,6 +16,9 @@
 
 IMPLEMENT_SERIAL(CEdgeUse, CEntity, VERSIONABLE_SCHEMA | 1)
 
+// A model holds four a face: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CEdgeUse) == 64);
+
 bool CEnumEdgeUse::Next(CEdgeUse*& out, bool bTraverseForward)
 {
     KV_ASSERT(bTraverseForward);

@@ -35,6 +35,9 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CFace, CDrawingElement, VERSIONABLE_SCHEMA | 3)
 
+// A model holds millions: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CFace) == 104);
+
 namespace
 {
 
@@ -83,8 +86,6 @@ CFace::~CFace() = default;
 
 void CFace::SwapOwn(CFace& other)
 {
-    InvalidateBoundingBox();
-    other.InvalidateBoundingBox();
     std::swap(m_plane, other.m_plane);
     m_loops.Swap(other.m_loops);
     std::swap(m_pBackMaterial, other.m_pBackMaterial);
@@ -173,7 +174,6 @@ void CFace::AddLoop(CLoop* pLoop)
         pAdded->Reverse();
     pAdded->SetOuter(false);
     m_loops.Add(pAdded);
-    InvalidateBoundingBox();
     // Moving glued instances over to the other face belongs to component gluing, which faces here
     // do not carry.
     if (pOtherFace != nullptr)
@@ -185,7 +185,6 @@ void CFace::AppendLoop(CLoop* pLoop)
     RecordChange(true);
     pLoop->SetFace(this);
     m_loops.Add(pLoop);
-    InvalidateBoundingBox();
 }
 
 void CFace::SetOuterLoop(CLoop* pLoop)
@@ -198,7 +197,6 @@ void CFace::SetOuterLoop(CLoop* pLoop)
     m_loops.SetAt(0, pLoop);
     pLoop->SetFace(this);
     pOld->SetFace(nullptr);
-    InvalidateBoundingBox();
 }
 
 void CFace::RemoveLoop(CLoop* pLoop, bool bErase)
@@ -255,7 +253,6 @@ void CFace::SetPlane(const CPlane& plane)
 {
     RecordChange(true);
     m_plane = plane;
-    InvalidateBoundingBox();
 }
 
 void CFace::CopyPropertiesFrom(const CDrawingElement* pOther)
@@ -300,14 +297,12 @@ bool CFace::ComputePlane(CPlane* pPlane, bool bStore)
         {
             RecordChange(true);
             m_plane = fitted;
-            InvalidateBoundingBox();
         }
         if (!pLoop->IsCounterClockwise(GetNormal()))
         {
             RecordChange(true);
             m_plane.Reverse();
         }
-        InvalidateBoundingBox();
     }
     if (pPlane != nullptr)
         *pPlane = fitted;
@@ -354,7 +349,6 @@ CFace* CFace::SplitAlongEdges(int nEdges, CEdge** edges, CLoop* pLoop)
     TransferGluedInstancesByCentre(pNewFace);
     pNewFace->CopyPropertiesFrom(this);
     NotifyBackReferences(this, kBackReferenceFaceSplit, pNewFace);
-    InvalidateBoundingBox();
     return pNewFace;
 }
 
@@ -389,7 +383,6 @@ void CFace::MergeWith(CFace* pFace, CEdge* pEdge)
             pLoop->SetFace(nullptr);
             AddLoop(pLoop);
         }
-        pFace->InvalidateBoundingBox();
     }
     ComputePlane(nullptr, true);
     NotifyBackReferences(pFace, kBackReferenceFaceMerged, this);
@@ -666,7 +659,6 @@ bool CFace::JoinLoops(CVertex* vStart, CEdge* eStart, CLoop* pLoop1, CVertex* vE
     if (!pLoop1->Bridge(vStart, eStart, vEnd, eEnd, pLoop2))
         return false;
     RemoveLoop(pLoop2, true);
-    InvalidateBoundingBox();
     return true;
 }
 
@@ -713,7 +705,6 @@ void CFace::Transform(const CTransformation& transform)
         for (int i = 0; i < m_loops.GetSize(); ++i)
             m_loops[i]->Reverse();
     }
-    InvalidateBoundingBox();
 }
 
 // ---- bounds
@@ -756,16 +747,13 @@ void CFace::AddOuterLoopPositions(CBoundingBox3d& box, const CTransformation* pT
     }
 }
 
-const CBoundingBox3d& CFace::GetCachedBoundingBox()
-{
-    if (m_box.IsEmpty())
-        AddOuterLoopPositions(m_box, nullptr);
-    return m_box;
-}
-
+// Worked out each time from the outer loop's few corners: a box kept in each of a model's millions of
+// faces cost more memory than its reads save.
 CBoundingBox3d CFace::GetBoundingBox()
 {
-    return GetCachedBoundingBox();
+    CBoundingBox3d box;
+    AddOuterLoopPositions(box, nullptr);
+    return box;
 }
 
 void CFace::AddBounds(CBoundingBox3d& box)
@@ -780,7 +768,7 @@ void CFace::AddTransformedBounds(const CTransformation& transform, CBoundingBox3
 
 bool CFace::PassesBoundsTest(const IGeomFilter& test)
 {
-    return test.TestBoundingBox(GetCachedBoundingBox());
+    return test.TestBoundingBox(GetBoundingBox());
 }
 
 // ---- persistence
@@ -881,7 +869,6 @@ void CFace::Serialize(CArchive& ar)
                 pLoop->ComputeConvexity(GetNormal(), false);
     }
     ReadBackMaterial(ar, nSchema);
-    InvalidateBoundingBox();
 }
 
 void CFace::ReadBackMaterial(CArchive& ar, UINT nSchema)

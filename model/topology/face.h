@@ -269,8 +269,6 @@ public:
         m_flags = bOn ? (m_flags | kFaceSmoothShading) : (m_flags & ~kFaceSmoothShading);
     }
     void SetPlane(const tavrel::geometry::CPlane& plane);
-    const tavrel::geometry::CBoundingBox3d& GetCachedBoundingBox();
-    void InvalidateBoundingBox() { m_box = tavrel::geometry::CBoundingBox3d(); }
 
 protected:
     // The undo snapshot: the same loops, the back material without a reference.
@@ -295,7 +293,6 @@ private:
     tavrel::geometry::CPlane m_plane;
     CShortArray<CLoop*> m_loops;
     CMaterial* m_pBackMaterial;
-    tavrel::geometry::CBoundingBox3d m_box;
 };
 
 // While it lasts, the faces read on this thread leave their loops' convexity to Finish, which works

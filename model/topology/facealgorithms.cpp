@@ -50,7 +50,7 @@ int CFace::ClassifyPoint(const CPoint3d& p, double tolerance, bool bIgnoreOpenin
     }
     if (m_plane.DistanceTo(p) > tolerance)
         return 16;
-    CBoundingBox3d box = GetCachedBoundingBox();
+    CBoundingBox3d box = GetBoundingBox();
     box.Expand(g_lengthTolerance);
     if (!box.Contains(p))
         return kPointOutside;
@@ -119,7 +119,7 @@ bool CFace::IntersectPickRay(const CRay3d& ray, double length, CPoint3d& out, do
 {
     if (bSkipHidden && IsHiddenFlag())
         return false;
-    CBoundingBox3d box = GetCachedBoundingBox();
+    CBoundingBox3d box = GetBoundingBox();
     box.Expand(g_lengthTolerance);
     if (!CLine3d(ray, true, true).ClipToBox(box))
         return false;
@@ -287,7 +287,6 @@ bool CFace::MergeLoops(CLoop* pLoop1, CLoop* pLoop2, CEdge* pEdge)
     if (!pKeep->Merge(pGone, pEdge))
         return false;
     RemoveLoop(pGone, true);
-    InvalidateBoundingBox();
     return true;
 }
 
@@ -308,7 +307,6 @@ CLoop* CFace::JoinLoopsAtEdge(CEdgeUse* pEdgeUse1, CEdgeUse* pEdgeUse2)
     if (!pLoop1->Merge(pLoop2, pEdgeUse1->GetEdge()))
         return nullptr;
     RemoveLoop(pLoop2, true);
-    InvalidateBoundingBox();
     return pLoop1;
 }
 
@@ -354,7 +352,6 @@ CLoop* CFace::SplitLoopAtEdge(CEdge* pEdge)
         return nullptr;
     RecordChange(true);
     CLoop* pNew = pLoop->SplitAtRepeatedEdge(pEdge);
-    InvalidateBoundingBox();
     if (pNew == nullptr)
         return nullptr;
     if (pNew->IsOuter())

@@ -1,11 +1,11 @@
-// ILineProvider: what edges and construction lines share: a line that snapping and inference use.
+// The line that snapping and inference use, which edges and construction lines share. It is asked of
+// the entity by its class, not through an interface of theirs: an edge, two a face, would carry the
+// interface's pointer.
 #pragma once
 
 #include "geometry/line3d.h"
 
-class ILineProvider
-{
-public:
-    virtual ~ILineProvider() = default;
-    virtual tavrel::geometry::CLine3d GetLine() const = 0;
-};
+class CEntity;
+
+// The line of an edge or a construction line into line; false for any other entity and for null.
+bool GetProvidedLine(const CEntity* pEntity, tavrel::geometry::CLine3d& line);

@@ -27,6 +27,9 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CLoop, CEntity, VERSIONABLE_SCHEMA | 1)
 
+// A model holds one a face: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CLoop) == 32);
+
 namespace
 {
 
@@ -96,11 +99,14 @@ CPoint3d Position(const CVertex* pVertex, const CTransformation* pTransform)
 
 // ---- construction
 
-CLoop::CLoop() : m_pFace(nullptr), m_pFirstEdgeUse(nullptr), m_bOuter(true), m_bConvex(true) {}
-
-CLoop::CLoop(int count, CEdge** edges, CFace* pFace)
-    : m_pFace(pFace), m_pFirstEdgeUse(nullptr), m_bOuter(true), m_bConvex(true)
+CLoop::CLoop() : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
 {
+    SetLoopFlags(true, true);
+}
+
+CLoop::CLoop(int count, CEdge** edges, CFace* pFace) : m_pFace(pFace), m_pFirstEdgeUse(nullptr)
+{
+    SetLoopFlags(true, true);
     KV_ASSERT(count > 0);
     BuildRing(count, edges);
     CUnitVector3d normal = pFace != nullptr ? pFace->GetNormal() : CUnitVector3d(0.0, 0.0, 1.0);
@@ -109,8 +115,7 @@ CLoop::CLoop(int count, CEdge** edges, CFace* pFace)
         Reverse();
 }
 
-CLoop::CLoop(int count, CEdge** edges, const CVector3d& normal)
-    : m_pFace(nullptr), m_pFirstEdgeUse(nullptr), m_bOuter(false), m_bConvex(false)
+CLoop::CLoop(int count, CEdge** edges, const CVector3d& normal) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
 {
     KV_ASSERT(count > 0);
     BuildRing(count, edges);
@@ -120,9 +125,9 @@ CLoop::CLoop(int count, CEdge** edges, const CVector3d& normal)
         Reverse();
 }
 
-CLoop::CLoop(const CLoop* pSource)
-    : m_pFace(nullptr), m_pFirstEdgeUse(nullptr), m_bOuter(false), m_bConvex(pSource->m_bConvex)
+CLoop::CLoop(const CLoop* pSource) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
 {
+    SetLoopFlags(false, pSource->IsConvex());
     CEdgeUse* pPrevious = nullptr;
     CEnumEdgeUseLoop uses(pSource);
     CEdgeUse* pUse = nullptr;
@@ -130,9 +135,9 @@ CLoop::CLoop(const CLoop* pSource)
         pPrevious = new CEdgeUse(pUse->GetEdge(), pUse->IsReversed() ? 1 : 0, pPrevious, this);
 }
 
-CLoop::CLoop(CEdgeUse* pEntry, CFace* pFace)
-    : m_pFace(pFace), m_pFirstEdgeUse(pEntry), m_bOuter(true), m_bConvex(true)
+CLoop::CLoop(CEdgeUse* pEntry, CFace* pFace) : m_pFace(pFace), m_pFirstEdgeUse(pEntry)
 {
+    SetLoopFlags(true, true);
     CEnumEdgeUseLoop uses(this);
     CEdgeUse* pUse = nullptr;
     while (uses.Next(pUse))
@@ -140,9 +145,9 @@ CLoop::CLoop(CEdgeUse* pEntry, CFace* pFace)
 }
 
 CLoop::CLoop(const CLoop& other)
-    : CEntityInherit(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse),
-      m_bOuter(other.m_bOuter), m_bConvex(other.m_bConvex)
+    : CEntityInherit(other), m_pFace(other.m_pFace), m_pFirstEdgeUse(other.m_pFirstEdgeUse)
 {
+    SetLoopFlags(other.IsOuter(), other.IsConvex());
 }
 
 CLoop::~CLoop() = default;
@@ -163,8 +168,10 @@ void CLoop::SwapOwn(CLoop& other)
 {
     std::swap(m_pFace, other.m_pFace);
     std::swap(m_pFirstEdgeUse, other.m_pFirstEdgeUse);
-    std::swap(m_bOuter, other.m_bOuter);
-    std::swap(m_bConvex, other.m_bConvex);
+    const bool bOuter = IsOuter();
+    const bool bConvex = IsConvex();
+    SetLoopFlags(other.IsOuter(), other.IsConvex());
+    other.SetLoopFlags(bOuter, bConvex);
 }
 
 CEntity* CLoop::GetParent() const
@@ -185,21 +192,21 @@ void CLoop::SetFace(CFace* pFace)
 void CLoop::SetOuter(bool bOuter)
 {
     RecordChange(true);
-    m_bOuter = bOuter;
+    SetLoopFlag(kOuterFlag, bOuter);
 }
 
 void CLoop::ClearConvex()
 {
     RecordChange(true);
-    m_bConvex = false;
+    SetLoopFlag(kConvexFlag, false);
 }
 
 void CLoop::SetConvex(bool bConvex)
 {
-    if (m_bConvex == bConvex)
+    if (IsConvex() == bConvex)
         return;
     RecordChange(true);
-    m_bConvex = bConvex;
+    SetLoopFlag(kConvexFlag, bConvex);
 }
 
 void CLoop::SetFirstEdgeUse(CEdgeUse* pEdgeUse)
@@ -395,7 +402,7 @@ bool CLoop::ComputeConvexity(const CUnitVector3d& normal, bool bAllowStraight)
 
 bool CLoop::WorkOutConvexity(const CUnitVector3d& normal, bool bAllowStraight, std::vector<CPoint3d>& corners)
 {
-    m_bConvex = true;
+    bool bConvex = true;
     corners.clear();
     bool bMissing = false;
     ForEachUse(m_pFirstEdgeUse,
@@ -410,17 +417,17 @@ bool CLoop::WorkOutConvexity(const CUnitVector3d& normal, bool bAllowStraight, s
     if (bMissing)
     {
         KV_ASSERT(!bMissing);
-        return m_bConvex;
+        return StoreConvex(bConvex);
     }
     size_t n = corners.size();
     if (n < 2)
     {
         KV_ASSERT(0);
-        return m_bConvex;
+        return StoreConvex(bConvex);
     }
     CVector3d axis(normal);
     double reference = 0.0;
-    for (size_t k = 1; k <= n && m_bConvex; ++k)
+    for (size_t k = 1; k <= n && bConvex; ++k)
     {
         const CPoint3d& corner = corners[k % n];
         CVector3d in = corner - corners[k - 1];
@@ -429,7 +436,7 @@ bool CLoop::WorkOutConvexity(const CUnitVector3d& normal, bool bAllowStraight, s
         if (std::fabs(t) < g_lengthTolerance)
         {
             if (in.Dot(out) <= -g_lengthTolerance || !bAllowStraight)
-                m_bConvex = false;
+                bConvex = false;
         }
         else if (std::fabs(reference) < g_lengthTolerance)
         {
@@ -437,10 +444,10 @@ bool CLoop::WorkOutConvexity(const CUnitVector3d& normal, bool bAllowStraight, s
         }
         else if ((t < 0.0) != (reference < 0.0))
         {
-            m_bConvex = false;
+            bConvex = false;
         }
     }
-    return m_bConvex;
+    return StoreConvex(bConvex);
 }
 
 int CLoop::ClassifyPoint(const CPoint3d& point, double tolerance, int axis,
@@ -788,8 +795,6 @@ bool CLoop::ReplaceChain(CEdgeUse* pOldStart, CEdgeUse* pOldEnd, CEdgeUse* pNewS
     CEdgeUse* pAfter = pBefore;
     for (CEdgeUse* pUse : replacement)
         pAfter = new CEdgeUse(pUse->GetEdge(), pUse->IsReversed() ? 0 : 1, pAfter, this);
-    if (m_pFace != nullptr)
-        m_pFace->InvalidateBoundingBox();
     return ComputeConvexity(GetFaceNormal(), false);
 }
 
@@ -910,12 +915,12 @@ CLoop* CLoop::SplitAtRepeatedEdge(CEdge* pEdge)
     double area2 = pNew->ComputeArea(normal, nullptr);
     if (bBridge)
     {
-        if (m_bOuter && area1 <= 0.0 && area2 > 0.0)
+        if (IsOuter() && area1 <= 0.0 && area2 > 0.0)
         {
             SwapEdgeUses(pNew);
             std::swap(area1, area2);
         }
-        pNew->SetOuter((!m_bOuter || area1 > 0.0) && area2 > 0.0);
+        pNew->SetOuter((!IsOuter() || area1 > 0.0) && area2 > 0.0);
     }
     else
     {
@@ -1000,8 +1005,6 @@ bool CLoop::Bridge(CVertex* pVertex, CEdge* pFirst, CVertex* pOtherVertex, CEdge
     Link(pForwardEnd, pOut2);
     Link(pIn2, pReturnStart);
     ClearConvex();
-    if (m_pFace != nullptr)
-        m_pFace->InvalidateBoundingBox();
     return true;
 }
 
@@ -1055,7 +1058,7 @@ CLoop* CLoop::Split(int count, CEdge** edges)
         pNew->Erase();
         return nullptr;
     }
-    if (m_bOuter)
+    if (IsOuter())
     {
         if (area1 < 0.0)
             Reverse();
@@ -1127,8 +1130,8 @@ void CLoop::Serialize(CArchive& ar)
     CEntity::Serialize(ar);
     if (ar.IsStoring())
     {
-        ar << m_bOuter;
-        ar << m_bConvex;
+        ar << IsOuter();
+        ar << IsConvex();
         CEnumEdgeUseLoop uses(this);
         CEdgeUse* pUse = nullptr;
         while (uses.Next(pUse))
@@ -1137,14 +1140,17 @@ void CLoop::Serialize(CArchive& ar)
         return;
     }
     UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CLoop));
-    ar >> m_bOuter;
-    ar >> m_bConvex;
+    bool bOuter = false;
+    bool bConvex = false;
+    ar >> bOuter;
+    ar >> bConvex;
+    SetLoopFlags(bOuter, bConvex);
     struct ReadingRing
     {
-        bool& m_rFlag;
-        explicit ReadingRing(bool& rFlag) : m_rFlag(rFlag) { m_rFlag = true; }
-        ~ReadingRing() { m_rFlag = false; }
-    } reading(m_bReadingRing);
+        CLoop& m_rLoop;
+        explicit ReadingRing(CLoop& rLoop) : m_rLoop(rLoop) { m_rLoop.SetLoopFlag(kReadingRingFlag, true); }
+        ~ReadingRing() { m_rLoop.SetLoopFlag(kReadingRingFlag, false); }
+    } reading(*this);
     ar >> m_pFirstEdgeUse;
     if (m_pFirstEdgeUse == nullptr)
         return;
@@ -1316,7 +1322,7 @@ bool CLoop::IsSoundAsRead() const
     if (count < 3 || m_pFirstEdgeUse->GetStart() != pLast->GetEnd())
         return false;
     const double area = 0.5 * sum;
-    return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == m_bOuter;
+    return std::fabs(area) >= g_lengthToleranceSquared && (area > 0.0) == IsOuter();
 }
 
 int CLoop::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
@@ -1469,7 +1475,7 @@ int CLoop::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
                 logPair(20861u);
                 return SetValidityStatus(this, 2, pStatuses);
             }
-            if ((area > 0.0) != m_bOuter)
+            if ((area > 0.0) != IsOuter())
             {
                 logPair(20862u);
                 if (ReportValidityFix(this, mode))

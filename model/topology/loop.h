@@ -43,10 +43,10 @@ public:
 
     CFace* GetFace() const { return m_pFace; }
     CEdgeUse* GetFirstEdgeUse() const { return m_pFirstEdgeUse; }
-    bool IsOuter() const { return m_bOuter; }
-    bool IsConvex() const { return m_bConvex; }
+    bool IsOuter() const { return HasLoopFlag(kOuterFlag); }
+    bool IsConvex() const { return HasLoopFlag(kConvexFlag); }
     // Whether the loop is reading its ring from a file now: uses are stored within their loop's ring.
-    bool IsReadingRing() const { return m_bReadingRing; }
+    bool IsReadingRing() const { return HasLoopFlag(kReadingRingFlag); }
     // Whether the run after the read would find the loop sound as it is now, from what the read proved
     // of its uses and edges; the face and its component must be known. An edge that no component
     // lists yet counts as listed by the face's: the component that lists it must check that.
@@ -133,11 +133,33 @@ private:
     tavrel::geometry::CUnitVector3d GetFaceNormal() const;
     void InsertEdgeUses(CEdgeUse*& rpAfter, CEdge* pEdge);
 
+    // The loop's flags are bits of the entity's word: a model holds a loop a face, and each is then a
+    // size class of the model's blocks smaller.
+    enum : unsigned int
+    {
+        kOuterFlag = 1u,
+        kConvexFlag = 2u,
+        kReadingRingFlag = 4u
+    };
+    bool HasLoopFlag(unsigned int flag) const { return (m_nSubclassBits & flag) != 0; }
+    void SetLoopFlag(unsigned int flag, bool bOn)
+    {
+        m_nSubclassBits =
+            (bOn ? m_nSubclassBits | flag : m_nSubclassBits & ~flag) & ((1u << kSubclassBits) - 1u);
+    }
+    void SetLoopFlags(bool bOuter, bool bConvex)
+    {
+        SetLoopFlag(kOuterFlag, bOuter);
+        SetLoopFlag(kConvexFlag, bConvex);
+    }
+    bool StoreConvex(bool bConvex)
+    {
+        SetLoopFlag(kConvexFlag, bConvex);
+        return bConvex;
+    }
+
     CFace* m_pFace;
     CEdgeUse* m_pFirstEdgeUse;
-    bool m_bOuter;
-    bool m_bConvex;
-    bool m_bReadingRing = false;
 };
 
 class CEnumEdgeUseLoop : public CEnumEdgeUse

@@ -26,6 +26,9 @@ using namespace tavrel::geometry;
 
 IMPLEMENT_SERIAL(CVertex, CEntity, VERSIONABLE_SCHEMA | 0)
 
+// A model holds more than one a face: a member more makes each a size class of the model's blocks larger.
+static_assert(sizeof(CVertex) == 80);
+
 // The back-reference event: an entity is being replaced by another.
 constexpr int kBackReferenceReplaced = 3;
 

@@ -233,7 +233,7 @@ TEST_F(ComponentWalksTest, FaceAreaDescendsIntoPlacedInstances)
     class CLeftOnly : public CComponent::IFaceFilter
     {
     public:
-        bool Accept(CFace* pFace) override { return pFace->GetCachedBoundingBox().GetMin().m_x < 0.5; }
+        bool Accept(CFace* pFace) override { return pFace->GetBoundingBox().GetMin().m_x < 0.5; }
         void Enter(CEntity* pEntity) override
         {
             heard.push_back("enter " + std::to_string(pEntity->GetEntityType()));

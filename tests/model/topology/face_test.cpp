@@ -8,9 +8,11 @@
 #include <iterator>
 
 #include "foundation/cptrarray.h"
+#include "foundation/messagelog.h"
 #include "geometry/transformation.h"
 #include "model/components/component.h"
 #include "model/entity/entityset.h"
+#include "model/entity/validitypass.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/geomarchive.h"
@@ -87,6 +89,70 @@ TEST_F(Face, UnitCubeHoldsEveryRingInvariant)
         EXPECT_TRUE(pFace->GetOuterLoop()->IsConvex());
     }
     EXPECT_EQ(RunValidityPass(cube), 0);
+}
+
+// Uses, loops and vertices keep no parent of their own: their neighbours tell it. One set on them
+// all the same is answered until it is taken back, and the check of a loop or a vertex repairs it away.
+TEST_F(Face, AParentSetOnAUseALoopOrAVertexHoldsUntilTakenBack)
+{
+    Topology cube = BuildUnitCube();
+    CComponent* pOwner = Adopt(cube);
+    auto* pOther = new CComponent;
+    m_components.push_back(pOther);
+    CLoop* pLoop = cube.m_faces[0]->GetOuterLoop();
+    CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+    CVertex* pVertex = pUse->GetStart();
+    struct Case
+    {
+        CEntity* m_pEntity;
+        // The message of the check that finds the parent, 0 for none.
+        const char* m_message;
+    };
+    for (const Case& c : {Case{pUse, ""}, Case{pLoop, "21731"}, Case{pVertex, "21846"}})
+    {
+        SCOPED_TRACE(c.m_pEntity->GetTypeName().ToUTF8());
+        CEntity* pEntity = c.m_pEntity;
+        EXPECT_EQ(pEntity->CEntity::GetParent(), nullptr);
+        EXPECT_EQ(pEntity->GetParent(), pOwner);
+        pEntity->SetParent(pOther);
+        EXPECT_EQ(pEntity->CEntity::GetParent(), pOther);
+        EXPECT_EQ(pEntity->GetParent(), pOther);
+        EXPECT_EQ(pEntity->GetParentComponent(), pOther);
+        pEntity->SetParent(nullptr);
+        EXPECT_EQ(pEntity->CEntity::GetParent(), nullptr);
+        EXPECT_EQ(pEntity->GetParent(), pOwner);
+        if (*c.m_message == 0)
+            continue;
+        pEntity->SetParent(pOther);
+        ClearMessageLog();
+        {
+            CValidityPass pass;
+            pEntity->CheckValidity(1, nullptr);
+        }
+        EXPECT_EQ(GetMessageLog().ToUTF8().substr(0, 5), c.m_message);
+        ClearMessageLog();
+        EXPECT_EQ(pEntity->CEntity::GetParent(), nullptr);
+        EXPECT_EQ(pEntity->GetParent(), pOwner);
+    }
+    EXPECT_EQ(RunValidityPass(cube), 0);
+}
+
+// A face's box is the box of its outer loop as the loop stands, whatever moved its corners.
+TEST_F(Face, TheBoxFollowsAMovedCorner)
+{
+    Topology cube = BuildUnitCube();
+    Adopt(cube);
+    CFace* pFace = cube.m_faces[0];
+    CVertex* pCorner = pFace->GetOuterLoop()->GetFirstEdgeUse()->GetStart();
+    const CBoundingBox3d before = pFace->GetBoundingBox();
+    EXPECT_FALSE(before.IsEmpty());
+    const CPoint3d moved = pCorner->GetPosition() + CVector3d(5, 6, 7);
+    pCorner->SetPosition(moved);
+    const CBoundingBox3d after = pFace->GetBoundingBox();
+    EXPECT_DOUBLE_EQ(after.GetMax().X(), moved.X());
+    EXPECT_DOUBLE_EQ(after.GetMax().Y(), moved.Y());
+    EXPECT_DOUBLE_EQ(after.GetMax().Z(), moved.Z());
+    EXPECT_DOUBLE_EQ(after.GetMin().X(), before.GetMin().X());
 }
 
 TEST_F(Face, CubeRoundTripsForFileVersions3000And7000)
@@ -225,7 +291,7 @@ TEST_F(Face, EnumeratorsWalkTheOuterLoopFirst)
     pFace->GetOuterLoop()->ForEachVertexPosition(distance);
     EXPECT_DOUBLE_EQ(distance.m_maxDistance, 4.0);
 
-    EXPECT_DOUBLE_EQ(pFace->GetCachedBoundingBox().GetMax().X(), 4.0);
+    EXPECT_DOUBLE_EQ(pFace->GetBoundingBox().GetMax().X(), 4.0);
     CFaceBody body(1, &pFace);
     EXPECT_TRUE(body.GetBounds().IsEmpty());
     CEnumFaceBody faces(&body);

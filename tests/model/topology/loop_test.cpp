@@ -112,6 +112,45 @@ TEST_F(Loop, Convexity)
     pFace->Erase();
 }
 
+// A loop's flags share the entity's word with what a validity run learns of it: neither spoils the
+// other, and the undo snapshot and the swap carry the flags.
+TEST_F(Loop, FlagsOutlastValidityRunsAndTravelWithTheSnapshot)
+{
+    std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    auto* pFace = new CFace(4, square.data(), CPlane(0, 0, 1, 0));
+    CLoop* pLoop = pFace->GetOuterLoop();
+    ASSERT_TRUE(pLoop->IsOuter());
+    ASSERT_TRUE(pLoop->IsConvex());
+    for (const bool bOuter : {false, true})
+        for (const bool bConvex : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "outer " << bOuter << ", convex " << bConvex);
+            pLoop->SetOuter(bOuter);
+            pLoop->SetConvex(bConvex);
+            {
+                CValidityPass pass;
+                CValidityStatusMap statuses;
+                pLoop->CheckValidity(2, &statuses);
+                EXPECT_EQ(pLoop->IsOuter(), bOuter);
+                EXPECT_EQ(pLoop->IsConvex(), bConvex);
+                EXPECT_FALSE(pLoop->IsReadingRing());
+            }
+            CEntity* pSnapshot = pLoop->Clone();
+            auto* pCopy = static_cast<CLoop*>(pSnapshot);
+            EXPECT_EQ(pCopy->IsOuter(), bOuter);
+            EXPECT_EQ(pCopy->IsConvex(), bConvex);
+            pLoop->SetOuter(!bOuter);
+            pLoop->SetConvex(!bConvex);
+            pLoop->Swap(*pCopy);
+            EXPECT_EQ(pLoop->IsOuter(), bOuter);
+            EXPECT_EQ(pLoop->IsConvex(), bConvex);
+            EXPECT_EQ(pCopy->IsOuter(), !bOuter);
+            EXPECT_EQ(pCopy->IsConvex(), !bConvex);
+            delete pSnapshot;
+        }
+    pFace->Erase();
+}
+
 TEST_F(Loop, RingsRoundTripInOrderAndEmptyLoopsStayEmpty)
 {
     std::vector<CEdge*> square = Polygon({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
