@@ -64,6 +64,7 @@
 // After the program's headers: Xlib's macros (None, Status, Bool) would change their names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -686,6 +687,29 @@ bool AskTheWindowManagerToMaximise(unsigned long window)
     return sent != 0;
 }
 
+// Whether the window manager has taken the window in (ICCCM's WM_STATE, which it sets once it manages
+// a window): it answers a client's frame extents before that, but ignores a request about a window it
+// does not manage yet.
+bool ManagedByTheWindowManager(unsigned long window)
+{
+    const std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (display == nullptr)
+        return false;
+    const Atom state = XInternAtom(display.get(), "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int read = XGetWindowProperty(display.get(), window, state, 0, 2, False, state, &type, &format,
+                                        &items, &after, &data);
+    // NormalState: shown and managed.
+    const bool managed = read == Success && type == state && format == 32 && items >= 1 &&
+                         reinterpret_cast<const long*>(data)[0] == NormalState;
+    if (data != nullptr)
+        XFree(data);
+    return managed;
+}
+
 } // namespace
 
 // Under a window manager, its maximise (a _NET_WM_STATE request, as the title bar's button sends)
@@ -711,7 +735,8 @@ TEST_F(WindowMenuListTest, TheWindowManagersMaximiseZoomsThroughTheController)
                            QWidget* pWidget = ActivateWidgetOf(pMain);
                            // A window manager hears a request only for a window it has framed.
                            if (pWidget == nullptr ||
-                               pWidget->geometry().top() <= pWidget->frameGeometry().top())
+                               pWidget->geometry().top() <= pWidget->frameGeometry().top() ||
+                               !ManagedByTheWindowManager(pWidget->winId()))
                                return false;
                            before = pMain->frame();
                            return AskTheWindowManagerToMaximise(pWidget->winId());
