@@ -843,18 +843,30 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
     if (m_pLoadArray == nullptr)
         StartLoadTable();
     const ULONGLONG nSlots = static_cast<ULONGLONG>(m_nMapCount) + nObjects;
-    m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
-    m_loadKinds.reserve(static_cast<size_t>(nSlots));
-    // Every object read is also listed as created until the read succeeds.
-    m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
     StopTablesAhead();
+    try
+    {
+        m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
+        m_loadKinds.reserve(static_cast<size_t>(nSlots));
+        // Every object read is also listed as created until the read succeeds.
+        m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Room the system will not give is only a guess missed: the tables grow as they go.
+        return;
+    }
     // A small table is faulted in by the read sooner than threads start.
     constexpr ULONGLONG kLeastSlotsAhead = 1u << 20;
     if (nObjects < kLeastSlotsAhead)
         return;
-    // Two million slots ahead (sixteen megabytes) keep the read clear of the faults; the list of
-    // created objects grows twice as fast.
+    // Two million slots ahead (sixteen megabytes) keep the read clear of the faults. The list of
+    // created objects grows twice as fast at most, but only within one top-level read: a model read
+    // element by element keeps it short, and pages made ready far past its end would be memory the
+    // read never uses. Two steps ahead outrun it between two reports, which come every quarter step
+    // of the slots.
     constexpr size_t kSlotsAhead = 16 * 1024 * 1024;
+    constexpr size_t kCreatedAhead = 2 * platform::PagesAhead::kStep;
     auto ahead = std::make_unique<TablesAhead>();
     void** pSlots = m_pLoadArray->GetData();
     auto* pCreated = m_createdObjects.data();
@@ -866,7 +878,7 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
         pSlots + m_nMapCount, (nSlots - m_nMapCount) * sizeof(void*), kSlotsAhead);
     ahead->created = std::make_unique<platform::PagesAhead>(
         pCreated + m_createdObjects.size(),
-        (ahead->nCreatedEnd - m_createdObjects.size()) * sizeof(*pCreated), 2 * kSlotsAhead);
+        (ahead->nCreatedEnd - m_createdObjects.size()) * sizeof(*pCreated), kCreatedAhead);
     if (!ahead->slots->isActive() || !ahead->created->isActive())
         return;
     m_pTablesAhead = std::move(ahead);
