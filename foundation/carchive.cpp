@@ -1089,6 +1089,66 @@ void CArchive::ThrowTooDeep() const
 
 CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
 {
+    // Nearly every record is a tag lying whole in the buffer: a reference to an object, or to a class
+    // read before with the object's contents after it (two bytes, or six once the table passes the
+    // short tags' reach). Those are answered here without the general reader's set-up; anything
+    // else, and every tag that fails a check, goes the general way, which reads it from the start and
+    // reports it as always.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        const BYTE* p = m_lpBufCur;
+        if (ScalarEnd<WORD>(p) <= reinterpret_cast<uintptr_t>(m_lpScalarMax) && m_pLoadArray != nullptr &&
+            IsLoading() && (pClassRefRequested == nullptr || pClassRefRequested->m_wSchema != 0xFFFF))
+        {
+            WORD wTag;
+            std::memcpy(&wTag, p, sizeof wTag);
+            // The tag as ReadClass decodes it: the class bit on top, the index below.
+            DWORD obTag = (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
+            const BYTE* pAfter = p + sizeof wTag;
+            bool bFast = wTag != wNewClassTag;
+            if (wTag == wBigObjectTag)
+            {
+                bFast = ScalarEnd<DWORD>(pAfter) <= reinterpret_cast<uintptr_t>(m_lpScalarMax);
+                if (bFast)
+                {
+                    std::memcpy(&obTag, pAfter, sizeof obTag);
+                    pAfter += sizeof obTag;
+                }
+            }
+            const bool bClass = (obTag & dwBigClassTag) != 0;
+            const size_t nIndex = obTag & ~dwBigClassTag;
+            if (bFast && nIndex < m_loadKinds.size())
+            {
+                const auto kind = static_cast<SlotKind>(m_loadKinds[nIndex]);
+                if (!bClass && kind != slotClass)
+                {
+                    CObject* pOb =
+                        kind == slotObject
+                            ? static_cast<CObject*>(m_pLoadArray->GetAt(static_cast<INT_PTR>(nIndex)))
+                            : nullptr;
+                    if (pOb == nullptr || pClassRefRequested == nullptr || pOb->IsKindOf(pClassRefRequested))
+                    {
+                        m_lpBufCur = const_cast<BYTE*>(pAfter);
+                        return pOb;
+                    }
+                }
+                else if (bClass && nIndex != 0 && kind == slotClass)
+                {
+                    auto* pClassRef =
+                        static_cast<CRuntimeClass*>(m_pLoadArray->GetAt(static_cast<INT_PTR>(nIndex)));
+                    if (pClassRefRequested == nullptr || pClassRef->IsDerivedFrom(pClassRefRequested))
+                    {
+                        UINT nSchema = pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA;
+                        void* pStored = nullptr;
+                        if (m_pSchemaMap != nullptr && m_pSchemaMap->Lookup(pClassRef, pStored))
+                            nSchema = PtrToIndex(pStored);
+                        m_lpBufCur = const_cast<BYTE*>(pAfter);
+                        return ReadNewObject(pClassRef, nSchema);
+                    }
+                }
+            }
+        }
+    }
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);
