@@ -843,18 +843,30 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
     if (m_pLoadArray == nullptr)
         StartLoadTable();
     const ULONGLONG nSlots = static_cast<ULONGLONG>(m_nMapCount) + nObjects;
-    m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
-    m_loadKinds.reserve(static_cast<size_t>(nSlots));
-    // Every object read is also listed as created until the read succeeds.
-    m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
     StopTablesAhead();
+    try
+    {
+        m_pLoadArray->Reserve(static_cast<INT_PTR>(nSlots));
+        m_loadKinds.reserve(static_cast<size_t>(nSlots));
+        // Every object read is also listed as created until the read succeeds.
+        m_createdObjects.reserve(m_createdObjects.size() + static_cast<size_t>(nObjects));
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Room the system will not give is only a guess missed: the tables grow as they go.
+        return;
+    }
     // A small table is faulted in by the read sooner than threads start.
     constexpr ULONGLONG kLeastSlotsAhead = 1u << 20;
     if (nObjects < kLeastSlotsAhead)
         return;
-    // Two million slots ahead (sixteen megabytes) keep the read clear of the faults; the list of
-    // created objects grows twice as fast.
+    // Two million slots ahead (sixteen megabytes) keep the read clear of the faults. The list of
+    // created objects grows twice as fast at most, but only within one top-level read: a model read
+    // element by element keeps it short, and pages made ready far past its end would be memory the
+    // read never uses. Two steps ahead outrun it between two reports, which come every quarter step
+    // of the slots.
     constexpr size_t kSlotsAhead = 16 * 1024 * 1024;
+    constexpr size_t kCreatedAhead = 2 * platform::PagesAhead::kStep;
     auto ahead = std::make_unique<TablesAhead>();
     void** pSlots = m_pLoadArray->GetData();
     auto* pCreated = m_createdObjects.data();
@@ -866,7 +878,7 @@ void CArchive::ReserveLoadTable(ULONGLONG nObjects)
         pSlots + m_nMapCount, (nSlots - m_nMapCount) * sizeof(void*), kSlotsAhead);
     ahead->created = std::make_unique<platform::PagesAhead>(
         pCreated + m_createdObjects.size(),
-        (ahead->nCreatedEnd - m_createdObjects.size()) * sizeof(*pCreated), 2 * kSlotsAhead);
+        (ahead->nCreatedEnd - m_createdObjects.size()) * sizeof(*pCreated), kCreatedAhead);
     if (!ahead->slots->isActive() || !ahead->created->isActive())
         return;
     m_pTablesAhead = std::move(ahead);
@@ -1077,6 +1089,66 @@ void CArchive::ThrowTooDeep() const
 
 CObject* CArchive::ReadObjectNested(const CRuntimeClass* pClassRefRequested)
 {
+    // Nearly every record is a tag lying whole in the buffer: a reference to an object, or to a class
+    // read before with the object's contents after it (two bytes, or six once the table passes the
+    // short tags' reach). Those are answered here without the general reader's set-up; anything
+    // else, and every tag that fails a check, goes the general way, which reads it from the start and
+    // reports it as always.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        const BYTE* p = m_lpBufCur;
+        if (ScalarEnd<WORD>(p) <= reinterpret_cast<uintptr_t>(m_lpScalarMax) && m_pLoadArray != nullptr &&
+            IsLoading() && (pClassRefRequested == nullptr || pClassRefRequested->m_wSchema != 0xFFFF))
+        {
+            WORD wTag;
+            std::memcpy(&wTag, p, sizeof wTag);
+            // The tag as ReadClass decodes it: the class bit on top, the index below.
+            DWORD obTag = (static_cast<DWORD>(wTag & wClassTag) << 16) | (wTag & ~wClassTag);
+            const BYTE* pAfter = p + sizeof wTag;
+            bool bFast = wTag != wNewClassTag;
+            if (wTag == wBigObjectTag)
+            {
+                bFast = ScalarEnd<DWORD>(pAfter) <= reinterpret_cast<uintptr_t>(m_lpScalarMax);
+                if (bFast)
+                {
+                    std::memcpy(&obTag, pAfter, sizeof obTag);
+                    pAfter += sizeof obTag;
+                }
+            }
+            const bool bClass = (obTag & dwBigClassTag) != 0;
+            const size_t nIndex = obTag & ~dwBigClassTag;
+            if (bFast && nIndex < m_loadKinds.size())
+            {
+                const auto kind = static_cast<SlotKind>(m_loadKinds[nIndex]);
+                if (!bClass && kind != slotClass)
+                {
+                    CObject* pOb =
+                        kind == slotObject
+                            ? static_cast<CObject*>(m_pLoadArray->GetAt(static_cast<INT_PTR>(nIndex)))
+                            : nullptr;
+                    if (pOb == nullptr || pClassRefRequested == nullptr || pOb->IsKindOf(pClassRefRequested))
+                    {
+                        m_lpBufCur = const_cast<BYTE*>(pAfter);
+                        return pOb;
+                    }
+                }
+                else if (bClass && nIndex != 0 && kind == slotClass)
+                {
+                    auto* pClassRef =
+                        static_cast<CRuntimeClass*>(m_pLoadArray->GetAt(static_cast<INT_PTR>(nIndex)));
+                    if (pClassRefRequested == nullptr || pClassRef->IsDerivedFrom(pClassRefRequested))
+                    {
+                        UINT nSchema = pClassRef->m_wSchema & ~VERSIONABLE_SCHEMA;
+                        void* pStored = nullptr;
+                        if (m_pSchemaMap != nullptr && m_pSchemaMap->Lookup(pClassRef, pStored))
+                            nSchema = PtrToIndex(pStored);
+                        m_lpBufCur = const_cast<BYTE*>(pAfter);
+                        return ReadNewObject(pClassRef, nSchema);
+                    }
+                }
+            }
+        }
+    }
     UINT nSchema = 0;
     DWORD obTag = 0;
     CRuntimeClass* pClassRef = ReadClass(pClassRefRequested, &nSchema, &obTag);

@@ -84,7 +84,7 @@ public:
     // of the caller: it is cut to what the bytes left can hold (each object takes a tag at least) and
     // to kMaxReservedLoadSlots; past the room made, the table grows as it goes.
     void ReserveLoadTable(ULONGLONG nObjects);
-    static constexpr ULONGLONG kMaxReservedLoadSlots = 1ull << 23;
+    static constexpr ULONGLONG kMaxReservedLoadSlots = 1ull << 24;
 
     // Scalars.
     CArchive& operator<<(bool b) { return *this << static_cast<BYTE>(b ? 1 : 0); }

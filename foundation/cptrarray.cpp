@@ -25,12 +25,6 @@ void CPtrArray::CheckIndex(INT_PTR nIndex) const
     }
 }
 
-void* CPtrArray::GetAt(INT_PTR nIndex) const
-{
-    CheckIndex(nIndex);
-    return m_data[static_cast<size_t>(nIndex)];
-}
-
 void CPtrArray::SetAt(INT_PTR nIndex, void* newElement)
 {
     CheckIndex(nIndex);
@@ -43,17 +37,11 @@ void*& CPtrArray::ElementAt(INT_PTR nIndex)
     return m_data[static_cast<size_t>(nIndex)];
 }
 
-void CPtrArray::SetAtGrow(INT_PTR nIndex, void* newElement)
+void CPtrArray::SetAtGrowInside(INT_PTR nIndex, void* newElement)
 {
     if (nIndex < 0)
     {
         CheckIndex(nIndex);
-        return;
-    }
-    // An archive's table grows one slot past its end an object at a time: an append, not a fill.
-    if (nIndex == GetSize())
-    {
-        m_data.push_back(newElement);
         return;
     }
     if (nIndex > GetSize())

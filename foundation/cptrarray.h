@@ -44,8 +44,14 @@ public:
     bool IsEmpty() const { return m_data.empty(); }
     INT_PTR GetUpperBound() const { return GetSize() - 1; }
 
-    // An index outside 0..size-1 reports an assertion and throws std::out_of_range.
-    void* GetAt(INT_PTR nIndex) const;
+    // An index outside 0..size-1 reports an assertion and throws std::out_of_range. Inline: an
+    // archive's read looks up its table once for every object and reference.
+    void* GetAt(INT_PTR nIndex) const
+    {
+        if (nIndex < 0 || nIndex >= GetSize()) [[unlikely]]
+            CheckIndex(nIndex);
+        return m_data[static_cast<size_t>(nIndex)];
+    }
     void SetAt(INT_PTR nIndex, void* newElement);
     void*& ElementAt(INT_PTR nIndex);
     void* operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
@@ -54,7 +60,14 @@ public:
     const void* const* GetData() const { return m_data.data(); }
 
     // Grows to nIndex + 1 elements (the new ones null) when needed, then sets the element.
-    void SetAtGrow(INT_PTR nIndex, void* newElement);
+    void SetAtGrow(INT_PTR nIndex, void* newElement)
+    {
+        // An archive's table grows one slot past its end an object at a time: an append, not a fill.
+        if (nIndex == GetSize()) [[likely]]
+            m_data.push_back(newElement);
+        else
+            SetAtGrowInside(nIndex, newElement);
+    }
     INT_PTR Add(void* newElement);
     // Only ever grows: a smaller or equal size leaves the array unchanged.
     void SetSize(INT_PTR nNewSize, INT_PTR nGrowBy = -1);
@@ -67,6 +80,7 @@ public:
 
 private:
     void CheckIndex(INT_PTR nIndex) const;
+    void SetAtGrowInside(INT_PTR nIndex, void* newElement);
 
     std::vector<void*> m_data;
 };

@@ -42,7 +42,7 @@ CSmallBlocks::~CSmallBlocks()
 bool CSmallBlocks::AddRegion(std::size_t nSize)
 {
     // The pages filled ahead belong to the region being left.
-    EndFillAhead();
+    StopFillAhead();
     void* p = nullptr;
     if (nSize >= kLargePage)
     {
@@ -86,6 +86,12 @@ void CSmallBlocks::ReserveFillingAhead(std::size_t bytes)
     Reserve(bytes);
     if (m_pRegions == pBefore)
         return;
+    m_nReadRegion = m_pRegions->nSize;
+    StartFillAhead();
+}
+
+void CSmallBlocks::StartFillAhead()
+{
     // Sixteen megabytes ahead keeps a read that carves half a gigabyte a second clear of faults,
     // and is what is given back at most.
     constexpr std::size_t kAhead = 16 * 1024 * 1024;
@@ -101,6 +107,12 @@ void CSmallBlocks::ReserveFillingAhead(std::size_t bytes)
 }
 
 void CSmallBlocks::EndFillAhead()
+{
+    m_nReadRegion = 0;
+    StopFillAhead();
+}
+
+void CSmallBlocks::StopFillAhead()
 {
     if (!m_pAhead)
         return;
@@ -151,8 +163,17 @@ void* CSmallBlocks::Carve(std::size_t bytes)
 {
     if (static_cast<std::size_t>(m_pEnd - m_pNext) < bytes)
     {
-        // The rest of the old region is too small for this class; it stays unused.
-        AddRegion(kRegionSize);
+        // The rest of the old region is too small for this class; it stays unused. A read that
+        // outgrew its reserve goes on in a region as large: small ones from the heap would each take
+        // their page faults on the reading thread.
+        if (m_nReadRegion != 0 && AddRegion(m_nReadRegion))
+            StartFillAhead();
+        else
+        {
+            // A large region the system could not give once is not asked for block after block.
+            m_nReadRegion = 0;
+            AddRegion(kRegionSize);
+        }
     }
     void* p = m_pNext;
     m_pNext += bytes;

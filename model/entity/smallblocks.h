@@ -39,7 +39,9 @@ public:
 
     // Reserve, and while the blocks are carved from the region it makes, that region's pages are made
     // present on other cores ahead of them (until EndFillAhead or another region): a model's read then
-    // takes few page faults of its own, which on a virtual machine cost more than the reading.
+    // takes few page faults of its own, which on a virtual machine cost more than the reading. Until
+    // EndFillAhead, blocks that outgrow the reserve (a file that makes more objects than its size
+    // promised) come from further regions of the reserve's size, filled ahead in the same way.
     void ReserveFillingAhead(std::size_t bytes);
     // Stops filling ahead; the pages filled past the last block carved go back to the system.
     void EndFillAhead();
@@ -88,6 +90,9 @@ private:
     void ReportCarved();
     // Makes a region the current one; false (nothing changed) when a large one cannot be had.
     bool AddRegion(std::size_t nSize);
+    // Has other cores make the current region's pages present ahead of the blocks carved from it.
+    void StartFillAhead();
+    void StopFillAhead();
 
     CFreeBlock* m_free[kClasses] = {};
     char* m_pNext = nullptr;
@@ -98,4 +103,6 @@ private:
     std::unique_ptr<platform::PagesAhead> m_pAhead;
     // Where the next report to m_pAhead is due; null when none is.
     const char* m_pReport = nullptr;
+    // The size of the regions a reserve filled ahead goes on in once it is used up; 0 when none runs.
+    std::size_t m_nReadRegion = 0;
 };

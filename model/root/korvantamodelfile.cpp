@@ -78,7 +78,10 @@ constexpr UINT kRepairFailedDetail = 21871;
 constexpr std::size_t kModelBytesPerFileByte = 8;
 constexpr ULONGLONG kMaxReservedFileBytes = 64ull * 1024 * 1024;
 // Such a file holds about one object (vertex, edge, edge use, loop, face) for every this many bytes.
+// The object table is reserved for files up to a larger cap: past its room it is copied whole into
+// fresh memory each time it doubles, while room it never reaches costs no memory.
 constexpr ULONGLONG kFileBytesPerObject = 16;
+constexpr ULONGLONG kMaxTableFileBytes = 256ull * 1024 * 1024;
 
 // Entry and exit of Serialize in both directions: this model active, the file's path known, both put
 // back on every exit.
@@ -864,7 +867,7 @@ bool CKorvantaModel::Load(CFile& file, CArchiveReadObserver* pObserver)
                 kModelBytesPerFileByte);
             // The object table too is made at the size the file gives, rather than copied each time
             // it doubles.
-            ar.ReserveLoadTable(std::min<ULONGLONG>(file.GetLength(), kMaxReservedFileBytes) /
+            ar.ReserveLoadTable(std::min<ULONGLONG>(file.GetLength(), kMaxTableFileBytes) /
                                 kFileBytesPerObject);
             // A check that fails while reading found a damaged file: the load fails.
             CDamagedInputScope damage;

@@ -161,13 +161,13 @@ long long CVersionMap::Find(const char* name) const
     return it == m_map.end() ? -1 : static_cast<long long>(it->second);
 }
 
-UINT CVersionMap::GetClassVersion(const CRuntimeClass* pClass)
+UINT CVersionMap::LookUpClassVersion(const CRuntimeClass* pClass)
 {
     if (pClass == nullptr)
         return 0;
     if (s_pCurrentVersionMap == nullptr)
         return pClass->m_wSchema & 0x7FFFFFFFu;
-    ClassSlot& slot = s_pCurrentVersionMap->m_byClass[(reinterpret_cast<uintptr_t>(pClass) >> 4) % 64];
+    ClassSlot& slot = s_pCurrentVersionMap->m_byClass[SlotOf(pClass)];
     if (slot.pClass != pClass)
         slot = {pClass, s_pCurrentVersionMap->Find(pClass->m_lpszClassName)};
     const long long nSchema = slot.nSchema;

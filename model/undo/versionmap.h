@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -27,7 +29,19 @@ public:
     void SetClassVersion(const CRuntimeClass* pClass, UINT nSchema);
     // The schema of the class in the file at hand: the current map's entry (0 when it has none), or
     // the class record's own schema when no map is current.
-    static UINT GetClassVersion(const CRuntimeClass* pClass);
+    static UINT GetClassVersion(const CRuntimeClass* pClass)
+    {
+        // Every object read asks for each class of its lineage: a class answered before is answered
+        // here, without a call.
+        const CVersionMap* pMap = s_pCurrentVersionMap;
+        if (pMap != nullptr && pClass != nullptr)
+        {
+            const ClassSlot& slot = pMap->m_byClass[SlotOf(pClass)];
+            if (slot.pClass == pClass)
+                return slot.nSchema < 0 ? 0 : static_cast<UINT>(slot.nSchema);
+        }
+        return LookUpClassVersion(pClass);
+    }
     // Replaces (and deletes) the current map.
     static void SetCurrentMap(CVersionMap* pMap);
     static CVersionMap* GetCurrentMap() { return s_pCurrentVersionMap; }
@@ -65,6 +79,11 @@ private:
         long long nSchema = -1;
     };
     mutable std::array<ClassSlot, 64> m_byClass{};
+    static std::size_t SlotOf(const CRuntimeClass* pClass)
+    {
+        return (reinterpret_cast<uintptr_t>(pClass) >> 4) % 64;
+    }
+    static UINT LookUpClassVersion(const CRuntimeClass* pClass);
 };
 
 // Marks a file version in which a class has no entry.

@@ -611,6 +611,80 @@ TEST_F(ArchiveTest, LargeIndicesUseTheBigTag)
          });
 }
 
+// Tags are read alike whether they lie whole in the buffer or run past its end: short and long tags
+// of objects and of classes, null tags and references asked for by class, wherever the buffer ends.
+TEST_F(ArchiveTest, TagsReadAlikeWhereverTheBufferEnds)
+{
+    // Short tags up to 0x7FFE, then long ones: the leaves' class and the leaves get short tags, the
+    // nodes' class and the nodes long ones.
+    std::vector<CObject> fillers(0x7FF0);
+    std::vector<CObject> more(0x10);
+    CArcTestLeaf a, b;
+    a.m_dwData = 0xA;
+    b.m_dwData = 0xB;
+    CArcTestNode n1, n2;
+    n1.m_nValue = 1;
+    n2.m_nValue = 2;
+    n1.m_pNext = &n2;
+    n2.m_pOther = &n1;
+    const auto write = [&](CArchive& ar, const Bytes& padding)
+    {
+        ar.Write(padding.data(), static_cast<UINT>(padding.size()));
+        for (CObject& filler : fillers)
+            ar.MapObject(&filler);
+        ar << &a << &b << &a << static_cast<CObject*>(nullptr);
+        for (CObject& filler : more)
+            ar.MapObject(&filler);
+        ar << &n1 << &a << &b << &n2 << &n1;
+    };
+    const size_t nObjectBytes = Store([&](CArchive& ar) { write(ar, {}); }).size();
+    // The smallest buffer, ending at every byte of the objects' records in turn.
+    constexpr UINT kBuffer = 128;
+    for (size_t nEnd = 0; nEnd <= nObjectBytes; ++nEnd)
+    {
+        SCOPED_TRACE(nEnd);
+        const Bytes padding(kBuffer - nEnd % kBuffer, 0x5A);
+        Bytes bytes = Store([&](CArchive& ar) { write(ar, padding); });
+        CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+        BYTE buffer[kBuffer];
+        CArchive ar(&file, CArchive::load, kBuffer, buffer);
+        Bytes read(padding.size());
+        ASSERT_EQ(ar.Read(read.data(), static_cast<UINT>(read.size())), padding.size());
+        for (CObject& filler : fillers)
+            ar.MapObject(&filler);
+        CArcTestLeaf *pA = nullptr, *pB = nullptr, *pA2 = nullptr;
+        CObject* pNull = &a;
+        ar >> pA >> pB >> pA2 >> pNull;
+        for (CObject& filler : more)
+            ar.MapObject(&filler);
+        CArcTestNode* pN1 = nullptr;
+        ar >> pN1;
+        CArcTestLeaf *pA3 = nullptr, *pB2 = nullptr;
+        CArcTestNode *pN2 = nullptr, *pN1Again = nullptr;
+        ar >> pA3 >> pB2 >> pN2 >> pN1Again;
+        ASSERT_NE(pA, nullptr);
+        ASSERT_NE(pB, nullptr);
+        ASSERT_NE(pN1, nullptr);
+        EXPECT_EQ(pA->m_dwData, 0xAu);
+        EXPECT_EQ(pB->m_dwData, 0xBu);
+        EXPECT_EQ(pA2, pA);
+        EXPECT_EQ(pNull, nullptr);
+        EXPECT_EQ(pA3, pA);
+        EXPECT_EQ(pB2, pB);
+        EXPECT_EQ(pN1->m_nValue, 1);
+        ASSERT_NE(pN1->m_pNext, nullptr);
+        EXPECT_EQ(pN1->m_pNext->m_nValue, 2);
+        EXPECT_EQ(pN1->m_pNext->m_pOther, pN1);
+        EXPECT_EQ(pN2, pN1->m_pNext);
+        EXPECT_EQ(pN1Again, pN1);
+        EXPECT_EQ(ar.GetBytesLeft(), 0u);
+        delete pA;
+        delete pB;
+        delete pN1->m_pNext;
+        delete pN1;
+    }
+}
+
 TEST_F(ArchiveTest, OlderSchemasOfVersionableClassesAreRead)
 {
     // Stored with schema 5 while the current one is 7: both objects see 5.

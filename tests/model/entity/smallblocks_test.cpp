@@ -136,6 +136,44 @@ TEST(SmallBlocks, AReserveFilledAheadKeepsEveryBlockAsWritten)
     }
 }
 
+// A read that makes more blocks than its reserve holds goes on in regions as large as the reserve,
+// filled ahead in the same way, until the fill ends; after that a full region is followed by a small
+// one again. Every block keeps what was written to it throughout.
+TEST(SmallBlocks, AReadOutgrowingItsReserveGoesOnInRegionsAsLarge)
+{
+    CSmallBlocks blocks;
+    constexpr std::size_t kBytes = 4 * 1024 * 1024;
+    constexpr std::size_t kBlock = 96;
+    blocks.ReserveFillingAhead(kBytes);
+    ASSERT_EQ(blocks.CountRegions(), 1u);
+    std::vector<std::pair<unsigned char*, unsigned char>> live;
+    auto allocate = [&](std::size_t bytes)
+    {
+        for (std::size_t i = 0; i < bytes / kBlock; ++i)
+        {
+            auto* p = static_cast<unsigned char*>(blocks.Allocate(kBlock));
+            const auto value = static_cast<unsigned char>(live.size() * 13 + 5);
+            std::memset(p, value, kBlock);
+            live.emplace_back(p, value);
+        }
+    };
+    // Two reserves and a half: at most two more regions (a region is the reserve rounded up to large
+    // pages), where regions of the usual size would be some forty.
+    allocate(kBytes * 5 / 2);
+    EXPECT_GE(blocks.CountRegions(), 2u);
+    EXPECT_LE(blocks.CountRegions(), 3u);
+    blocks.EndFillAhead();
+    const std::size_t nAtEnd = blocks.CountRegions();
+    allocate(kBytes * 2);
+    EXPECT_GE(blocks.CountRegions(), nAtEnd + kBytes / CSmallBlocks::kRegionSize)
+        << "past the read the regions are the usual ones";
+    for (const auto& [p, value] : live)
+    {
+        ASSERT_EQ(p[0], value);
+        ASSERT_EQ(p[kBlock - 1], value);
+    }
+}
+
 // A block freed on another thread than the one that made it goes to the freeing thread's blocks. They
 // outlive that thread: the next thread to start takes them over and hands the block out again.
 TEST(SmallBlocks, ModelBlocksMayBeFreedOnAnotherThread)
