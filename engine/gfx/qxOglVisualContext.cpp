@@ -2317,9 +2317,31 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
         return Qon::kFailure;
     uploadProgramParameters();
     if (ia)
-        glDrawElements((GLenum)glMode, (GLsizei)count,
-                       ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       ia->getData() + (size_t)first * ia->getIndexSize());
+    {
+        const GLenum type = ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const unsigned char* indices = ia->getData() + (size_t)first * ia->getIndexSize();
+        if (!drawsFromMemory())
+            glDrawElements((GLenum)glMode, (GLsizei)count, type, indices);
+        else
+        {
+            // Triangles drawn through indices from memory are binned as a list's are: their draws are
+            // finished as often as a list's slices.
+            const bool sliced = glMode == GL_TRIANGLES || glMode == GL_LINES;
+            const unsigned int slice = sliced ? kSliceVertices : count;
+            for (unsigned int done = 0; done < count; done += slice)
+            {
+                const unsigned int part = std::min(slice, count - done);
+                glDrawElements((GLenum)glMode, (GLsizei)part, type,
+                               indices + (size_t)done * (size_t)ia->getIndexSize());
+                _data->unfinishedVertices += part;
+                if (_data->unfinishedVertices >= kSliceVertices)
+                {
+                    glFlush();
+                    _data->unfinishedVertices = 0;
+                }
+            }
+        }
+    }
     else if (welded)
     {
         // The same vertices in the same order, through the weld's index.
