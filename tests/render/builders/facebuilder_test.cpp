@@ -542,12 +542,24 @@ TEST_F(FaceBuilderTest, IndexedSidesDrawTheTrianglesTheirFacesMake)
             corners.emplace_back(cx + 10 * std::cos(2 * M_PI * i / n), 10 * std::sin(2 * M_PI * i / n), 0);
         return corners;
     };
+    // As many squares as a model's large group, then the face.
+    auto SquaresAnd = [&](const std::vector<P>& last)
+    {
+        std::vector<CFace*> faces;
+        for (int i = 0; i < 20000; ++i)
+        {
+            const double x = 2.0 * (i % 200), y = 2.0 * (i / 200);
+            faces.push_back(ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}));
+        }
+        faces.push_back(ApartFace(last));
+        return faces;
+    };
     struct Case
     {
         const char* name;
         std::function<std::vector<CFace*>()> faces;
         size_t vertices;
-        size_t parts;
+        size_t parts; // 0: as the faces' places make them
     };
     const std::vector<Case> cases{
         {"a face of more corners than short indices name",
@@ -574,6 +586,19 @@ TEST_F(FaceBuilderTest, IndexedSidesDrawTheTrianglesTheirFacesMake)
              return squares;
          },
          4 * 17000, 2},
+        // Built on several threads, each face's vertices where the edges before it promise them. A face
+        // whose outline meets itself, or gives a corner twice, tessellates into other triangles than
+        // its edges promise: the group is then made one face after the other.
+        {"a large group with a face that meets itself",
+         [&] {
+             return SquaresAnd({{0, -4, 0}, {2, -4, 0}, {1, -3, 0}, {2, -2, 0}, {0, -2, 0}, {1, -3, 0}});
+         },
+         4 * 20000 + 5, 0},
+        {"a large group with a face that gives a corner twice",
+         [&] {
+             return SquaresAnd({{0, -4, 0}, {2, -4, 0}, {2, -4, 0}, {2, -2, 0}, {0, -2, 0}});
+         },
+         4 * 20000 + 4, 0},
     };
     for (const Case& c : cases)
     {
@@ -590,7 +615,7 @@ TEST_F(FaceBuilderTest, IndexedSidesDrawTheTrianglesTheirFacesMake)
             FaceBuilder::TessellateFace(face, &expected);
         ASSERT_FALSE(expected.empty()) << c.name;
         const std::vector<Qon::Sg::qxGeometry*> fronts = Parts(group->_bulkGeometry[0]);
-        EXPECT_EQ(fronts.size(), c.parts) << c.name;
+        EXPECT_TRUE(c.parts == 0 || fronts.size() == c.parts) << c.name << " " << fronts.size();
         for (int side : {0, 1})
         {
             const std::vector<Qon::Sg::qxGeometry*> parts = Parts(group->_bulkGeometry[side]);
