@@ -21,7 +21,7 @@ constexpr std::uintmax_t kLeastWarmedModelBytes = 8u * 1024 * 1024;
 // warm-up's test holds the two to the same states, draw by draw.
 
 // A triangle facing the eye, in the layout the engine draws the corners of a face group without a
-// texture from memory: position and normal interleaved, 24 bytes a corner.
+// texture from memory: position and normal interleaved, 24 bytes a corner, named by 16-bit indices.
 struct Corner
 {
     GLfloat position[3];
@@ -30,6 +30,7 @@ struct Corner
 constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
                                  {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
                                  {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+constexpr GLushort kTriangleCorners[3] = {0, 1, 2};
 // Edges' segments, positions only, as edge lists are drawn: the thin edges' list and the profiles'.
 constexpr GLfloat kEdgeSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
 constexpr GLfloat kProfileSegment[2][3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
@@ -65,7 +66,7 @@ void DrawFaceSides()
     for (GLenum culled : {GL_FRONT, GL_BACK})
     {
         glCullFace(culled);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glDrawElements(GL_TRIANGLES, 3, GL_UNSIGNED_SHORT, kTriangleCorners);
     }
     glDisableClientState(GL_NORMAL_ARRAY);
     glDisable(GL_POLYGON_OFFSET_POINT);

@@ -6,12 +6,12 @@
 namespace Qon::Gfx
 {
 
-void qxBufferOwner::retire(unsigned int vertexBuffer, unsigned int indexBuffer)
+void qxBufferOwner::retire(unsigned int vertexBuffer, unsigned int indexBuffer, unsigned int elementBuffer)
 {
     std::lock_guard<std::mutex> lock(_mutex);
     if (!_open)
         return;
-    for (unsigned int name : {vertexBuffer, indexBuffer})
+    for (unsigned int name : {vertexBuffer, indexBuffer, elementBuffer})
         if (name)
             _retired.push_back(name);
 }
@@ -43,7 +43,7 @@ void qxReleaseArrayBuffers(qxArrayBuffers*& buffers)
         return;
     for (qxArrayBinding& binding : buffers->bindings)
         if (binding.owner)
-            binding.owner->retire(binding.vertexBuffer, binding.indexBuffer);
+            binding.owner->retire(binding.vertexBuffer, binding.indexBuffer, binding.elementBuffer);
     delete buffers;
     buffers = nullptr;
 }

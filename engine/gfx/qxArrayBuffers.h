@@ -20,7 +20,7 @@ namespace Qon::Gfx
 class qxBufferOwner
 {
 public:
-    void retire(unsigned int vertexBuffer, unsigned int indexBuffer);
+    void retire(unsigned int vertexBuffer, unsigned int indexBuffer, unsigned int elementBuffer);
     std::vector<unsigned int> takeRetired();
     void close();
     bool isOpen();
@@ -45,6 +45,10 @@ struct qxArrayBinding
     bool filled = false;
     bool inBuffer = false;        // the buffer holds these vertices, welded or as they are
     unsigned int weldedCount = 0; // distinct vertices in the buffer when welded
+    // The index array last drawn from the buffer, copied into a buffer of its own: the revision of
+    // that copy (0 for none).
+    unsigned int elementBuffer = 0;
+    unsigned long long elementsRevision = 0;
 };
 
 // Hung on a vertex array (qxVertexArray::_buffers) by the contexts that draw it.

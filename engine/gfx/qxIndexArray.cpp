@@ -1,6 +1,7 @@
 #include "engine/gfx/qxIndexArray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/qxMetaObject.h"
@@ -72,8 +73,16 @@ void qxPrimLengthArray::postFileRead()
         _count = held;
 }
 
+void qxIndexArray::edited()
+{
+    // Taken from one count for all arrays: an array made where a freed one was never looks unchanged.
+    static std::atomic<unsigned long long> edits{0};
+    _revision = ++edits;
+}
+
 int qxIndexArray::configure(unsigned int count, unsigned int flags, int width, qxVisualContext*)
 {
+    edited();
     if (width != k16Bit && width != k32Bit)
         return 0;
     const unsigned long long size = width == k32Bit ? 4 : 2;
@@ -93,6 +102,7 @@ const unsigned char* qxIndexArray::getData() const
 
 void qxIndexArray::setIndex(unsigned int i, unsigned int value)
 {
+    edited();
     unsigned char* data = qxGfxBlock(this, k_data);
     if (!data || i >= _count)
         return;
@@ -154,6 +164,7 @@ long long qxIndexArray::getMaxIndex(unsigned int first, unsigned int count) cons
 
 qxResult qxIndexArray::lock(qxComponentEditInfo* info)
 {
+    edited();
     unsigned char* data = qxGfxBlock(this, k_data);
     if (!info || !data || info->_first >= _count)
         return Qon::kFailure;

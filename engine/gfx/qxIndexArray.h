@@ -42,6 +42,9 @@ public:
     // Direct access from index _first on (the component field is not used).
     qxResult lock(qxComponentEditInfo* info);
     void unlock(qxComponentEditInfo* info, int readOnly);
+    // Changes with every edit (configure, setIndex, lock), for whoever caches the indices, as the
+    // contexts' buffer objects do; no two arrays, nor two states of one, share a value.
+    unsigned long long getRevision() const { return _revision; }
 
     static void dazRegisterInitialize();
     static inline Core::qxMetaField* k_count = nullptr;
@@ -53,6 +56,11 @@ public:
     unsigned int _flags;
     int _width;
     Core::qxMemory* _data;
+
+private:
+    void edited();
+
+    unsigned long long _revision = 0;
 };
 
 // Lengths of the primitives of a strip or fan geometry, one 32-bit count each.

@@ -2060,7 +2060,11 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     {
         if (binding->indexBuffer)
             glDeleteBuffers(1, &binding->indexBuffer);
+        if (binding->elementBuffer)
+            glDeleteBuffers(1, &binding->elementBuffer);
         binding->indexBuffer = 0;
+        binding->elementBuffer = 0;
+        binding->elementsRevision = 0;
         binding->weldedCount = 0;
         binding->inBuffer = false;
         binding->revision = va->getRevision();
@@ -2141,10 +2145,9 @@ static bool litWithBacksCulled(int glMode, unsigned int mask, bool recording)
     return culled == GL_BACK;
 }
 
-bool qxOglVisualContext::bindArrays(int glMode, unsigned int lastVertex, bool indexed,
-                                    const qxArrayBinding** welded)
+bool qxOglVisualContext::bindArrays(int glMode, unsigned int lastVertex, bool indexed, qxArrayBinding** bound)
 {
-    *welded = nullptr;
+    *bound = nullptr;
     bool reversed = false;
     qxVertexArray* va = drawnVertices(_data->vertices, &reversed);
     const unsigned char* data = va ? static_cast<const qxVertexArray*>(va)->getData() : nullptr;
@@ -2169,9 +2172,8 @@ bool qxOglVisualContext::bindArrays(int glMode, unsigned int lastVertex, bool in
             glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     }
     const bool blended = blendVertices(va, lastVertex);
-    const qxArrayBinding* binding = blended ? nullptr : arrayBuffer(va, indexed, reversed);
-    if (binding && binding->indexBuffer)
-        *welded = binding;
+    qxArrayBinding* binding = blended ? nullptr : arrayBuffer(va, indexed, reversed);
+    *bound = binding;
     glBindBuffer(GL_ARRAY_BUFFER, binding ? binding->vertexBuffer : 0);
     // Offsets into the buffer object, or addresses in memory.
     auto at = [&](int offset) -> const void*
@@ -2312,14 +2314,58 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             return Qon::kFailure;
         lastVertex = (unsigned long long)ia->getMaxIndex(first, count);
     }
-    const qxArrayBinding* welded = nullptr;
-    if (lastVertex > 0xFFFFFFFFull || !bindArrays(glMode, (unsigned int)lastVertex, ia != nullptr, &welded))
+    qxArrayBinding* bound = nullptr;
+    if (lastVertex > 0xFFFFFFFFull || !bindArrays(glMode, (unsigned int)lastVertex, ia != nullptr, &bound))
         return Qon::kFailure;
+    const qxArrayBinding* welded = bound && bound->indexBuffer ? bound : nullptr;
     uploadProgramParameters();
     if (ia)
-        glDrawElements((GLenum)glMode, (GLsizei)count,
-                       ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                       ia->getData() + (size_t)first * ia->getIndexSize());
+    {
+        const GLenum type = ia->getWidth() == qxIndexArray::k32Bit ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+        const unsigned char* indices = ia->getData() + (size_t)first * ia->getIndexSize();
+        if (bound)
+        {
+            // Vertices drawn from their buffer take their indices from one too, copied when they
+            // changed: a frame of unchanged geometry then sends no indices either. The two sides of
+            // faces draw the same vertices through the same indices.
+            if (!bound->elementBuffer)
+                glGenBuffers(1, &bound->elementBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bound->elementBuffer);
+            if (bound->elementBuffer && bound->elementsRevision != ia->getRevision())
+            {
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                             (GLsizeiptr)((size_t)ia->getCount() * ia->getIndexSize()), ia->getData(),
+                             GL_STATIC_DRAW);
+                bound->elementsRevision = ia->getRevision();
+            }
+            glDrawElements((GLenum)glMode, (GLsizei)count, type,
+                           bound->elementBuffer ? reinterpret_cast<const void*>(static_cast<uintptr_t>(
+                                                      (size_t)first * ia->getIndexSize()))
+                                                : indices);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        }
+        else if (!drawsFromMemory())
+            glDrawElements((GLenum)glMode, (GLsizei)count, type, indices);
+        else
+        {
+            // Triangles drawn through indices from memory are binned as a list's are: their draws are
+            // finished as often as a list's slices.
+            const bool sliced = glMode == GL_TRIANGLES || glMode == GL_LINES;
+            const unsigned int slice = sliced ? kSliceVertices : count;
+            for (unsigned int done = 0; done < count; done += slice)
+            {
+                const unsigned int part = std::min(slice, count - done);
+                glDrawElements((GLenum)glMode, (GLsizei)part, type,
+                               indices + (size_t)done * (size_t)ia->getIndexSize());
+                _data->unfinishedVertices += part;
+                if (_data->unfinishedVertices >= kSliceVertices)
+                {
+                    glFlush();
+                    _data->unfinishedVertices = 0;
+                }
+            }
+        }
+    }
     else if (welded)
     {
         // The same vertices in the same order, through the weld's index.

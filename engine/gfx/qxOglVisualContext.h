@@ -196,9 +196,9 @@ private:
     bool blendVertices(const qxVertexArray* va, unsigned int lastVertex);
     // Points OpenGL at the vertices of a draw of glMode primitives reading vertices up to lastVertex
     // (through an index array when `indexed`): from the array's buffer object where it can, else from
-    // memory. `welded` receives the binding when its vertices are welded: a plain draw then goes
-    // through its index.
-    bool bindArrays(int glMode, unsigned int lastVertex, bool indexed, const qxArrayBinding** welded);
+    // memory. `bound` receives the binding of the buffer drawn from (null for memory); a plain draw
+    // of one whose vertices are welded goes through the weld's index.
+    bool bindArrays(int glMode, unsigned int lastVertex, bool indexed, qxArrayBinding** bound);
     // The array's buffer object in this context, filled again when the array changed and welded
     // where that pays (qxArrayBuffers.h); null where the vertices are read from memory.
     qxArrayBinding* arrayBuffer(qxVertexArray* vertices, bool indexed, bool otherSide);

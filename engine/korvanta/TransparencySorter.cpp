@@ -11,6 +11,7 @@
 #include "engine/core/qxDataList.h"
 #include "engine/core/qxMetaObject.h"
 #include "engine/core/qxScalarMetaField.h"
+#include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/KorvantaFields.h"
@@ -91,7 +92,14 @@ void TransparentRenderPackage::UpdateLocalGeomInfo(const Math::qxMatrix44f& mode
     Attrs::qxGeometryAttr* g = GetGeometryAttr();
     if (!g || !_viewSpaceGeom || !_bounds)
         return;
-    unsigned int n = g->getVertexCount();
+    // Triangles drawn through indices are copied corner by corner, so that the copy's vertices are its
+    // triangles' corners in order, as they are for a list.
+    Gfx::qxIndexArray* indices = g->_primType == Gfx::QX_GFX_DRAW_TRIANGLES ? g->getIndexArray() : nullptr;
+    const unsigned int n = indices
+                               ? (unsigned int)std::min<unsigned long long>(
+                                     3ull * g->_numPrims,
+                                     indices->getCount() > g->_offset ? indices->getCount() - g->_offset : 0)
+                               : g->getVertexCount();
     if (_viewSpaceGeom->configureVertexArray(Gfx::qxVertexFormat(Gfx::qxVertexFormat::kPositions), n, 0,
                                              nullptr) <= 0)
         return;
@@ -100,11 +108,12 @@ void TransparentRenderPackage::UpdateLocalGeomInfo(const Math::qxMatrix44f& mode
     for (unsigned int i = 0; i < n; ++i)
     {
         qxVec3f p;
-        source->getPosition(i, p);
+        source->getPosition(indices ? indices->getIndex(g->_offset + i) : i, p);
         copy->setPosition(i, p);
     }
     // Every vertex is carried over, so the copy draws (and is transformed) from its first.
-    _viewSpaceGeom->configurePrimitive((Gfx::QX_GFX_DRAW)g->_primType, g->_numPrims, 0, g->_primOffset);
+    _viewSpaceGeom->configurePrimitive((Gfx::QX_GFX_DRAW)g->_primType, indices ? n / 3 : g->_numPrims, 0,
+                                       indices ? 0 : g->_primOffset);
     _viewSpaceGeom->transform(modelView);
     for (unsigned int i = 0; i < n; ++i)
     {

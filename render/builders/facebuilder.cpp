@@ -4,15 +4,18 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/core/qxRefMetaField.h"
 #include "engine/gfx/qxGfxEnums.h"
 #include "engine/gfx/qxGfxTypes.h"
+#include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/math/qxVolume.h"
@@ -33,6 +36,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "platform/base/cores.h"
+#include "platform/base/pagefill.h"
 #include "render/geomclustering.h"
 #include "render/graphicsutils.h"
 #include "render/tesselator.h"
@@ -313,48 +317,133 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
 namespace
 {
 
-// One side's geometry with its vertex array made at the start and filled in place as the corners
-// come, so that a group's corners need no list of their own before they reach the array.
+// A face's corners with those equal in every byte kept once, in the order of first use, and one
+// index a corner naming its vertex: a quad's two triangles become four vertices and six indices.
+class FaceWeld
+{
+public:
+    void Weld(const FaceVertex* corners, size_t count);
+    const std::vector<FaceVertex>& vertices() const { return vertices_; }
+    const std::vector<unsigned int>& indices() const { return indices_; }
+
+private:
+    // A face of a few corners is searched through; one of many (a circle's, a terrain's) is hashed.
+    static constexpr size_t kCornersSearched = 32;
+
+    std::vector<FaceVertex> vertices_;
+    std::vector<unsigned int> indices_;
+    std::unordered_multimap<size_t, unsigned int> by_hash_;
+};
+
+bool SameCorner(const FaceVertex& a, const FaceVertex& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+size_t HashCorner(const FaceVertex& corner)
+{
+    uint32_t words[sizeof corner / sizeof(uint32_t)];
+    std::memcpy(words, &corner, sizeof corner);
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t word : words)
+        hash = (hash ^ word) * 1099511628211ull;
+    return (size_t)hash;
+}
+
+void FaceWeld::Weld(const FaceVertex* corners, size_t count)
+{
+    vertices_.clear();
+    indices_.clear();
+    by_hash_.clear();
+    const bool hashed = count > kCornersSearched;
+    for (size_t k = 0; k < count; ++k)
+    {
+        const FaceVertex& corner = corners[k];
+        auto found = (unsigned int)vertices_.size();
+        if (!hashed)
+        {
+            for (unsigned int i = 0; i < vertices_.size(); ++i)
+                if (SameCorner(vertices_[i], corner))
+                {
+                    found = i;
+                    break;
+                }
+        }
+        else
+        {
+            const size_t hash = HashCorner(corner);
+            const auto [begin, end] = by_hash_.equal_range(hash);
+            for (auto it = begin; it != end; ++it)
+                if (SameCorner(vertices_[it->second], corner))
+                {
+                    found = it->second;
+                    break;
+                }
+            if (found == vertices_.size())
+                by_hash_.emplace(hash, found);
+        }
+        if (found == vertices_.size())
+            vertices_.push_back(corner);
+        indices_.push_back(found);
+    }
+}
+
+// One side's geometry with its arrays made at the start and filled in place as the corners come, so
+// that a group's corners need no list of their own before they reach the arrays. An indexed side
+// draws its triangles through indices into its vertices, 16 bits wide where the vertices allow; a
+// plain one takes every three vertices as a triangle.
 class SideGeometry
 {
 public:
-    // A side made as the other side of another keeps only its bound while the corners come: its
-    // vertices are those of the other side, normals reversed (FinishAsOtherSideOf).
-    SideGeometry(unsigned int capacity, int side, FaceGroup* face_group, const float* reference_plane,
-                 unsigned int vertex_format, bool other_side_view = false);
+    // `indices` 0 makes a plain side. A side made as the other side of another keeps only its bound
+    // while the corners come: its vertices are those of the other side, normals reversed
+    // (FinishAsOtherSideOf). A back side draws through its front's indices, which are the same: it
+    // keeps none of its own.
+    SideGeometry(unsigned int capacity, unsigned int indices, int side, FaceGroup* face_group,
+                 const float* reference_plane, unsigned int vertex_format, bool other_side_view = false);
     ~SideGeometry() { Unlock(); }
     SideGeometry(const SideGeometry&) = delete;
     SideGeometry& operator=(const SideGeometry&) = delete;
 
-    // False, with nothing written, when the corners would reach past the room made at the start.
-    bool Append(const FaceVertex* vertices, size_t count);
-    // Writes corners from corner `at` on, which lie inside the room made at the start, leaving the
+    // False, with nothing written, when the vertices or indices would reach past the room made at
+    // the start. Indices name the vertices given, from 0.
+    bool Append(const FaceVertex* vertices, size_t count, const unsigned int* indices, size_t index_count);
+    // Writes vertices from vertex `at` on, which lie inside the room made at the start, leaving the
     // bound as it is: writers of places of their own may run at once.
     void WriteAt(size_t at, const FaceVertex* vertices, size_t count);
-    // Counts the first `count` corners, written by WriteAt, as appended; low and high bound them.
-    void TakeWritten(unsigned int count, const Qon::Math::qxVec3f& low, const Qon::Math::qxVec3f& high);
-    unsigned int capacity() const { return capacity_; }
-    // The geometry of the corners written; the array ends at the last of them.
-    qxSmartPointer<Qon::Sg::qxGeometry> Finish();
+    // Writes indices from index `at` on, each naming vertex `base` plus its value.
+    void WriteIndicesAt(size_t at, const unsigned int* indices, size_t count, size_t base);
+    // Counts the first vertices and indices, written by WriteAt and WriteIndicesAt, as appended; low
+    // and high bound them.
+    void TakeWritten(unsigned int count, unsigned int index_count, const Qon::Math::qxVec3f& low,
+                     const Qon::Math::qxVec3f& high);
+    // The geometry of what was written; the arrays end at the last of it. A back side of an indexed
+    // front takes the front's indices, once the front is finished.
+    qxSmartPointer<Qon::Sg::qxGeometry> Finish(const SideGeometry* front = nullptr);
     // The geometry of a side made as the other side's view, once that side is finished.
     qxSmartPointer<Qon::Sg::qxGeometry> FinishAsOtherSideOf(const SideGeometry& other);
 
 private:
     void Unlock();
+    void Configure(Qon::Gfx::qxIndexArray* indices, unsigned int index_count);
 
     qxSmartPointer<Qon::Sg::qxGeometry> geometry_;
     qxSmartPointer<Qon::Math::qxAABox> bound_;
     qxSmartPointer<Qon::korvanta::FaceGeometryAttr> attr_;
+    qxSmartPointer<Qon::Gfx::qxIndexArray> indices_;
     unsigned int format_ = 0;
     unsigned int capacity_ = 0;
     unsigned int written_ = 0;
+    unsigned int index_capacity_ = 0;
+    unsigned int indices_written_ = 0;
     bool back_ = false;
     bool locked_ = false;
     size_t uv_bytes_ = 0;
+    unsigned char* index_data_ = nullptr;
     Qon::Gfx::qxComponentEditInfo positions_, normals_, texture_;
 };
 
-SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_group,
+SideGeometry::SideGeometry(unsigned int capacity, unsigned int indices, int side, FaceGroup* face_group,
                            const float* reference_plane, unsigned int vertex_format, bool other_side_view)
     : format_(vertex_format), capacity_(capacity), back_(side == 1)
 {
@@ -371,12 +460,25 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
         attr_->setReferencePlane(
             Qon::Math::qxVec3f(reference_plane[0], reference_plane[1], reference_plane[2]),
             reference_plane[3]);
+    index_capacity_ = indices;
     if (other_side_view)
     {
         attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), 0, 0, nullptr);
         return;
     }
-    // Every corner is written in full below before anything draws.
+    if (indices > 0 && !back_)
+    {
+        indices_.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
+        const int width =
+            capacity <= 0x10000u ? Qon::Gfx::qxIndexArray::k16Bit : Qon::Gfx::qxIndexArray::k32Bit;
+        Qon::Gfx::qxComponentEditInfo edit;
+        if (indices_->configure(indices, 0, width, nullptr) && indices_->lock(&edit) == Qon::kSuccess)
+        {
+            index_data_ = static_cast<unsigned char*>(edit._data);
+            platform::FillPages(index_data_, (size_t)indices * (size_t)indices_->getIndexSize());
+        }
+    }
+    // Every vertex is written in full below before anything draws.
     ConfigureVertexArrayForWriting(attr_.get(), format_, capacity);
     // The components are written straight into the array: a setter per vertex and component would
     // look up the vertex layout again for each of the millions of values a large model has.
@@ -394,22 +496,30 @@ SideGeometry::SideGeometry(unsigned int capacity, int side, FaceGroup* face_grou
         std::memset(array->getData(), 0, (size_t)array->getVertexCount() * (size_t)array->getStride());
 }
 
-bool SideGeometry::Append(const FaceVertex* vertices, size_t count)
+bool SideGeometry::Append(const FaceVertex* vertices, size_t count, const unsigned int* indices,
+                          size_t index_count)
 {
-    if (count > capacity_ - written_)
+    if (count > capacity_ - written_ ||
+        (index_capacity_ > 0 && index_count > index_capacity_ - indices_written_))
         return false;
     for (size_t k = 0; k < count; ++k)
         bound_->extendBy(
             Qon::Math::qxVec3f(vertices[k].position[0], vertices[k].position[1], vertices[k].position[2]));
     WriteAt(written_, vertices, count);
+    if (index_capacity_ > 0)
+    {
+        WriteIndicesAt(indices_written_, indices, index_count, written_);
+        indices_written_ += static_cast<unsigned int>(index_count);
+    }
     written_ += static_cast<unsigned int>(count);
     return true;
 }
 
-void SideGeometry::TakeWritten(unsigned int count, const Qon::Math::qxVec3f& low,
+void SideGeometry::TakeWritten(unsigned int count, unsigned int index_count, const Qon::Math::qxVec3f& low,
                                const Qon::Math::qxVec3f& high)
 {
     written_ = count;
+    indices_written_ = index_capacity_ > 0 ? index_count : 0;
     if (count == 0)
         return;
     bound_->extendBy(low);
@@ -438,8 +548,30 @@ void SideGeometry::WriteAt(size_t at, const FaceVertex* vertices, size_t count)
     }
 }
 
+void SideGeometry::WriteIndicesAt(size_t at, const unsigned int* indices, size_t count, size_t base)
+{
+    if (!index_data_)
+        return;
+    if (indices_->getWidth() == Qon::Gfx::qxIndexArray::k32Bit)
+    {
+        auto* out = reinterpret_cast<uint32_t*>(index_data_) + at;
+        for (size_t k = 0; k < count; ++k)
+            out[k] = static_cast<uint32_t>(base + indices[k]);
+        return;
+    }
+    auto* out = reinterpret_cast<uint16_t*>(index_data_) + at;
+    for (size_t k = 0; k < count; ++k)
+        out[k] = static_cast<uint16_t>(base + indices[k]);
+}
+
 void SideGeometry::Unlock()
 {
+    if (index_data_)
+    {
+        Qon::Gfx::qxComponentEditInfo edit;
+        indices_->unlock(&edit, 0);
+        index_data_ = nullptr;
+    }
     if (!locked_)
         return;
     Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
@@ -450,6 +582,16 @@ void SideGeometry::Unlock()
     locked_ = false;
 }
 
+void SideGeometry::Configure(Qon::Gfx::qxIndexArray* indices, unsigned int index_count)
+{
+    if (indices)
+        attr_->configureIndexArray(indices);
+    // Indices that could not be made draw nothing rather than the vertices as a list.
+    const unsigned int corners = indices ? std::min(index_count, indices->getCount()) : written_;
+    attr_->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, corners / 3, 0, 0);
+    geometry_->addGeometryAttr(attr_.get());
+}
+
 qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::FinishAsOtherSideOf(const SideGeometry& other)
 {
     Qon::Gfx::qxVertexArray* array = attr_ ? attr_->getVertexArray() : nullptr;
@@ -457,20 +599,23 @@ qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::FinishAsOtherSideOf(const Side
     if (written_ == 0 || !array || !shown || other.written_ != written_)
         return geometry_;
     array->mirrorNormalsOf(shown);
-    attr_->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, written_ / 3, 0, 0);
-    geometry_->addGeometryAttr(attr_.get());
+    Configure(other.indices_.get(), other.indices_written_);
     return geometry_;
 }
 
-qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish()
+qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish(const SideGeometry* front)
 {
     Unlock();
     if (written_ == 0 || !attr_)
         return geometry_;
     if (written_ < capacity_)
         attr_->configureVertexArray(Qon::Gfx::qxVertexFormat(format_), written_, 0, nullptr);
-    attr_->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_TRIANGLES, written_ / 3, 0, 0);
-    geometry_->addGeometryAttr(attr_.get());
+    if (indices_ && indices_written_ < index_capacity_)
+        indices_->configure(indices_written_, 0, indices_->getWidth(), nullptr);
+    if (front)
+        Configure(front->indices_.get(), front->indices_written_);
+    else
+        Configure(indices_.get(), indices_written_);
     return geometry_;
 }
 
@@ -495,9 +640,9 @@ qxSmartPointer<Qon::Sg::qxGeometry> FaceBuilder::CreateGeometry(const FaceVertex
         KV_ASSERT(face_group != NULL);
         return geometry;
     }
-    SideGeometry built((unsigned int)vertices.size(), side, face_group, reference_plane,
+    SideGeometry built((unsigned int)vertices.size(), 0, side, face_group, reference_plane,
                        SideVertexFormat(face_group, side));
-    built.Append(vertices.data(), vertices.size());
+    built.Append(vertices.data(), vertices.size(), nullptr, 0);
     return built.Finish();
 }
 
@@ -506,16 +651,25 @@ namespace
 
 // The corners of the triangles a face becomes: a face of n edges in h + 1 loops makes n + 2h - 2
 // triangles.
-size_t CountTriangleCorners(const CFace* face)
+// Those triangles' corners are the loops' n vertices, the joins' corners repeating two of them.
+struct FaceCounts
+{
+    size_t corners = 0;
+    size_t vertices = 0;
+};
+
+FaceCounts CountFace(const CFace* face)
 {
     if (!face)
-        return 0;
+        return {};
     const auto& loops = face->GetLoops();
     size_t edges = 0;
     for (int j = 0; j < loops.GetSize(); ++j)
         edges += loops[j] ? static_cast<size_t>(loops[j]->CountEdges()) : 0;
     const size_t joins = 2 * static_cast<size_t>(loops.GetSize() > 0 ? loops.GetSize() - 1 : 0);
-    return edges + joins > 2 ? 3 * (edges + joins - 2) : 0;
+    if (edges + joins <= 2)
+        return {};
+    return {3 * (edges + joins - 2), edges};
 }
 
 // A large group is drawn in parts of faces that lie close together, each with its own bound, so that a
@@ -577,25 +731,42 @@ private:
     int cells_[3] = {1, 1, 1};
 };
 
-// The first face of each part, the count of faces last.
-std::vector<size_t> PartStarts(const std::vector<unsigned int>& cells, size_t faces)
+// A part whose vertices 16-bit indices reach draws through indices half as large: a part also ends
+// before the face that would take it past them, however few faces it holds.
+constexpr size_t kShortIndexedVertices = 0x10000;
+
+// The first face of each part, the count of faces last; `vertex_first` is each face's first vertex
+// in the group, the total last.
+std::vector<size_t> PartStarts(const std::vector<unsigned int>& cells,
+                               const std::vector<size_t>& vertex_first, size_t faces)
 {
     std::vector<size_t> starts{0};
-    for (size_t i = 1; i < cells.size(); ++i)
-        if (cells[i] != cells[starts.back()] && i - starts.back() >= kLeastFacesInPart &&
-            faces - i >= kLeastFacesInPart)
+    for (size_t i = 1; i < faces; ++i)
+    {
+        const size_t start = starts.back();
+        const bool moved = !cells.empty() && cells[i] != cells[start] && i - start >= kLeastFacesInPart &&
+                           faces - i >= kLeastFacesInPart;
+        if (moved || vertex_first[i + 1] - vertex_first[start] > kShortIndexedVertices)
             starts.push_back(i);
+    }
     starts.push_back(faces);
     return starts;
 }
 
-// Tessellates the faces into both sides of their parts on a few threads, each face's corners at the
-// place the corners promised before it give (`first`, one entry a face and the total last; `starts`,
-// each part's first face and the count last). False, with the sides' counts untouched, when a face
-// makes other than the corners its edges promise or its tessellation fails: the caller then
+// Where each face's corners and vertices go: one entry a face and the totals last.
+struct FacePlaces
+{
+    std::vector<size_t> corner_first;
+    std::vector<size_t> vertex_first;
+};
+
+// Tessellates the faces into both sides of their parts on a few threads, each face's vertices and
+// indices at the places the counts promised before it give (`starts`, each part's first face and the
+// count last). A face that welds into fewer vertices than promised fills the rest with copies of its
+// first, which no index names. False, with the sides' counts untouched, when a face makes other than
+// the corners its edges promise, more vertices, or its tessellation fails: the caller then
 // tessellates them one after the other.
-bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
-                          const std::vector<size_t>& starts,
+bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const std::vector<size_t>& starts,
                           std::vector<std::unique_ptr<SideGeometry>>& fronts,
                           std::vector<std::unique_ptr<SideGeometry>>& backs)
 {
@@ -629,6 +800,8 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
         if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
             pComponent->GetVertexNormals();
     }
+    const std::vector<size_t>& first = places.corner_first;
+    const std::vector<size_t>& vertex_first = places.vertex_first;
     const size_t parts = starts.size() - 1;
     std::vector<Bound> bounds(parts);
     std::mutex bounds_lock;
@@ -647,6 +820,7 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                 mine = Bound();
             };
             FaceVertexList corners;
+            FaceWeld weld;
             for (size_t i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
             {
                 if (i >= starts[part + 1])
@@ -659,6 +833,7 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                 try
                 {
                     FaceBuilder::TessellateFace(face_list->get((int)i), &corners);
+                    weld.Weld(corners.data(), corners.size());
                 }
                 catch (...)
                 {
@@ -667,20 +842,28 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
                     broken.store(true, std::memory_order_relaxed);
                     break;
                 }
-                if (corners.size() != first[i + 1] - first[i])
+                const std::vector<FaceVertex>& vertices = weld.vertices();
+                const size_t promised = vertex_first[i + 1] - vertex_first[i];
+                if (corners.size() != first[i + 1] - first[i] || vertices.size() > promised)
                 {
                     broken.store(true, std::memory_order_relaxed);
                     break;
                 }
-                for (const FaceVertex& v : corners)
+                for (const FaceVertex& v : vertices)
                     for (int axis = 0; axis < 3; ++axis)
                     {
                         mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
                         mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
                     }
-                const size_t at = first[i] - first[starts[part]];
-                fronts[part]->WriteAt(at, corners.data(), corners.size());
-                backs[part]->WriteAt(at, corners.data(), corners.size());
+                const size_t at = vertex_first[i] - vertex_first[starts[part]];
+                const size_t index_at = first[i] - first[starts[part]];
+                for (const auto& side : {fronts[part].get(), backs[part].get()})
+                {
+                    side->WriteAt(at, vertices.data(), vertices.size());
+                    for (size_t k = vertices.size(); k < promised; ++k)
+                        side->WriteAt(at + k, vertices.data(), 1);
+                }
+                fronts[part]->WriteIndicesAt(index_at, weld.indices().data(), weld.indices().size(), at);
             }
             hand_over();
         });
@@ -688,9 +871,11 @@ bool TessellateInParallel(FaceList* face_list, const std::vector<size_t>& first,
         return false;
     for (size_t part = 0; part < parts; ++part)
     {
-        const auto written = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
-        fronts[part]->TakeWritten(written, bounds[part].low, bounds[part].high);
-        backs[part]->TakeWritten(written, bounds[part].low, bounds[part].high);
+        const auto written =
+            static_cast<unsigned int>(vertex_first[starts[part + 1]] - vertex_first[starts[part]]);
+        const auto indices = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
+        fronts[part]->TakeWritten(written, indices, bounds[part].low, bounds[part].high);
+        backs[part]->TakeWritten(written, indices, bounds[part].low, bounds[part].high);
     }
     return true;
 }
@@ -722,27 +907,38 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
     if (!face_list)
         return;
     // A group can hold every face of a large model: its corners go face by face straight into both
-    // sides' arrays, made once at the count the faces' edges give.
+    // sides' arrays, made once at the counts the faces' edges give.
     // Each face's count walks its loops alone: a large group is counted in parts at once.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
     const PartGrid grid(face_group, faces);
     std::vector<unsigned int> cells(grid.split() ? faces : 0);
-    std::vector<size_t> first(faces + 1, 0);
+    FacePlaces places;
+    places.corner_first.assign(faces + 1, 0);
+    places.vertex_first.assign(faces + 1, 0);
+    std::vector<size_t>& first = places.corner_first;
+    std::vector<size_t>& vertex_first = places.vertex_first;
     platform::RunInParts(platform::PartsFor(faces), faces,
                          [&](unsigned, size_t begin, size_t end)
                          {
                              for (size_t i = begin; i < end; ++i)
                              {
                                  CFace* face = face_list->get((int)i);
-                                 first[i + 1] = CountTriangleCorners(face);
+                                 const FaceCounts counts = CountFace(face);
+                                 first[i + 1] = counts.corners;
+                                 vertex_first[i + 1] = counts.vertices;
                                  if (!cells.empty())
                                      cells[i] = grid.CellOf(face);
                              }
                          });
     for (size_t i = 0; i < faces; ++i)
+    {
         first[i + 1] += first[i];
-    const std::vector<size_t> starts = PartStarts(cells, faces);
+        vertex_first[i + 1] += vertex_first[i];
+    }
+    const std::vector<size_t> starts = PartStarts(cells, vertex_first, faces);
     const size_t corners = first.back();
+    FaceVertexList face_corners;
+    FaceWeld weld;
     if (corners <= 0xFFFFFFFFu)
     {
         // Where the sides differ only in their normals' direction, the back shows the front's array.
@@ -755,22 +951,28 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
         std::vector<std::unique_ptr<SideGeometry>> fronts, backs;
         for (size_t part = 0; part < parts; ++part)
         {
-            const auto capacity = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
-            fronts.push_back(std::make_unique<SideGeometry>(capacity, 0, face_group, nullptr, front_format));
-            backs.push_back(
-                std::make_unique<SideGeometry>(capacity, 1, face_group, nullptr, back_format, one_array));
+            const auto capacity =
+                static_cast<unsigned int>(vertex_first[starts[part + 1]] - vertex_first[starts[part]]);
+            const auto indices = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
+            fronts.push_back(
+                std::make_unique<SideGeometry>(capacity, indices, 0, face_group, nullptr, front_format));
+            backs.push_back(std::make_unique<SideGeometry>(capacity, indices, 1, face_group, nullptr,
+                                                           back_format, one_array));
         }
-        FaceVertexList face_corners;
         bool fits = true;
         // Faces are tessellated one by one when any of them breaks its promise.
-        const bool done = TessellateInParallel(face_list, first, starts, fronts, backs);
+        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs);
         for (size_t part = 0; !done && fits && part < parts; ++part)
             for (size_t i = starts[part]; fits && i < starts[part + 1]; ++i)
             {
                 face_corners.clear();
                 TessellateFace(face_list->get((int)i), &face_corners);
-                fits = fronts[part]->Append(face_corners.data(), face_corners.size()) &&
-                       backs[part]->Append(face_corners.data(), face_corners.size());
+                weld.Weld(face_corners.data(), face_corners.size());
+                const std::vector<FaceVertex>& vertices = weld.vertices();
+                const std::vector<unsigned int>& indices = weld.indices();
+                fits =
+                    fronts[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size()) &&
+                    backs[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size());
             }
         if (fits)
         {
@@ -779,24 +981,35 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
             {
                 front_parts.push_back(fronts[part]->Finish());
                 back_parts.push_back(one_array ? backs[part]->FinishAsOtherSideOf(*fronts[part])
-                                               : backs[part]->Finish());
+                                               : backs[part]->Finish(fronts[part].get()));
             }
             SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, SideNode(front_parts).get());
             SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, SideNode(back_parts).get());
             return;
         }
     }
-    // A tessellation that makes more corners than the edges promise: all of them first, then the sides.
+    // A tessellation that makes more corners or vertices than the edges promise: all of them first,
+    // then the sides.
     FaceVertexList vertices;
+    std::vector<unsigned int> indices;
     for (int i = 0; i < face_list->getCount(); ++i)
-        TessellateFace(face_list->get(i), &vertices);
-    for (int side : {0, 1})
     {
-        SideGeometry built((unsigned int)vertices.size(), side, face_group, nullptr,
-                           SideVertexFormat(face_group, side, texture_coords));
-        built.Append(vertices.data(), vertices.size());
-        SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, side, built.Finish().get());
+        face_corners.clear();
+        TessellateFace(face_list->get(i), &face_corners);
+        weld.Weld(face_corners.data(), face_corners.size());
+        const auto base = (unsigned int)vertices.size();
+        vertices.insert(vertices.end(), weld.vertices().begin(), weld.vertices().end());
+        for (unsigned int index : weld.indices())
+            indices.push_back(base + index);
     }
+    SideGeometry front((unsigned int)vertices.size(), (unsigned int)indices.size(), 0, face_group, nullptr,
+                       SideVertexFormat(face_group, 0, texture_coords));
+    SideGeometry back((unsigned int)vertices.size(), (unsigned int)indices.size(), 1, face_group, nullptr,
+                      SideVertexFormat(face_group, 1, texture_coords));
+    for (SideGeometry* side : {&front, &back})
+        side->Append(vertices.data(), vertices.size(), indices.data(), indices.size());
+    SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());
+    SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, back.Finish(&front).get());
 }
 
 bool FaceBuilder::BulkGeometryHasTextureCoords(const FaceGroup* face_group)

@@ -303,6 +303,61 @@ TEST_F(qxArrayBufferDrawTest, AnArrayIsWeldedWhenDrawnASecondTimeUnchanged)
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(qxArrayBufferDrawTest, IndexedDrawsFromTheBufferFollowTheirIndices)
+{
+    // 8 rows of the whole surface's width; the indices name the rows drawn. The first draw is from
+    // memory, the later ones from the array's buffers, the indices' among them.
+    quads(-1.0f, 1.0f, 8);
+    auto rows = [this](qxIndexArray* indices)
+    {
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setVertexArray(vertices);
+        context->setIndexArray(indices);
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, indices->getCount() / 3, 0), Qon::kSuccess);
+        context->setIndexArray(nullptr);
+        const std::vector<unsigned char> pixels = readPixels();
+        std::vector<int> red;
+        for (int r = 0; r < 8; ++r)
+            if (pixel(pixels, kWidth / 2, (2 * r + 1) * kHeight / 16) == kRed)
+                red.push_back(r);
+        return red;
+    };
+    auto name = [](qxIndexArray* indices, std::vector<unsigned int> named)
+    {
+        ASSERT_EQ(indices->configure(6 * (unsigned int)named.size(), 0, indices->getWidth(), nullptr), 1);
+        for (size_t i = 0; i < named.size(); ++i)
+            for (unsigned int k = 0; k < 6; ++k)
+                indices->setIndex(6 * (unsigned int)i + k, 6 * named[i] + k);
+    };
+    qxIndexArray* first = qxIndexArray::_instantiateFromPool(nullptr);
+    qxIndexArray* second = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(first->configure(0, 0, qxIndexArray::k16Bit, nullptr), 1);
+    ASSERT_EQ(second->configure(0, 0, qxIndexArray::k32Bit, nullptr), 1);
+    name(first, {0, 1});
+    name(second, {5});
+    for (int draw = 0; draw < 3; ++draw)
+        EXPECT_EQ(rows(first), (std::vector<int>{0, 1})) << draw;
+    ASSERT_NE(vertices->_buffers, nullptr);
+    EXPECT_TRUE(vertices->_buffers->bindings.front().inBuffer);
+    // Indices set one by one, written through a lock, made fewer, and another array drawn in turn.
+    for (unsigned int k = 0; k < 6; ++k)
+        first->setIndex(6 + k, 6 * 4 + k);
+    EXPECT_EQ(rows(first), (std::vector<int>{0, 4}));
+    qxComponentEditInfo edit;
+    ASSERT_EQ(first->lock(&edit), Qon::kSuccess);
+    for (unsigned int k = 0; k < 6; ++k)
+        static_cast<unsigned short*>(edit._data)[k] = (unsigned short)(6 * 7 + k);
+    first->unlock(&edit, 0);
+    EXPECT_EQ(rows(first), (std::vector<int>{4, 7}));
+    name(first, {3});
+    EXPECT_EQ(rows(first), (std::vector<int>{3}));
+    EXPECT_EQ(rows(second), (std::vector<int>{5}));
+    EXPECT_EQ(rows(first), (std::vector<int>{3}));
+    first->release();
+    second->release();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST_F(qxArrayBufferDrawTest, TheLastDrawsOfAPictureCopyNothing)
 {
     // The tiles of a picture of two: the second draw is the last, and nothing is copied for it; a

@@ -1,6 +1,7 @@
 #include "render/builders/facebuilder.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxRegistry.h"
 #include "engine/gfx/qxGfxEnums.h"
+#include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/math/qxPlane.h"
@@ -24,6 +26,7 @@
 #include "model/materials/material.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "tests/render/pipeline_helpers.h"
 
@@ -70,6 +73,37 @@ protected:
         return Face({{x0, y0, 0}, {x0 + side, y0, 0}, {x0 + side, y0 + side, 0}, {x0, y0 + side, 0}},
                     component);
     }
+    // A face of vertices of its own through the corners, facing +z; holes are loops of corners
+    // turning the other way.
+    CFace* ApartFace(const std::vector<P>& corners, const std::vector<std::vector<P>>& holes = {})
+    {
+        CComponent* owner = m_pModel->GetRootComponent();
+        auto ring = [&](const std::vector<P>& points)
+        {
+            const size_t first = vertices_.size();
+            for (const P& point : points)
+                vertices_.push_back(new CVertex(point));
+            std::vector<CEdge*> edges;
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                edges.push_back(
+                    new CEdge(vertices_[first + i], vertices_[first + (i + 1) % points.size()], false));
+                owner->AddElement(edges.back());
+            }
+            return edges;
+        };
+        std::vector<CEdge*> edges = ring(corners);
+        auto* face =
+            new CFace(static_cast<int>(edges.size()), edges.data(), tavrel::geometry::CPlane(0, 0, 1, 0));
+        for (const std::vector<P>& hole : holes)
+        {
+            std::vector<CEdge*> hole_edges = ring(hole);
+            face->AddLoop(new CLoop(static_cast<int>(hole_edges.size()), hole_edges.data(),
+                                    tavrel::geometry::CVector3d(face->GetNormal())));
+        }
+        owner->AddElement(face);
+        return face;
+    }
     static FaceGroup* Group(Qon::Sg::qxGroup* graph, int i)
     {
         return static_cast<FaceGroup*>(graph->getChild(i));
@@ -93,6 +127,15 @@ protected:
         return geometry && geometry->getGeometryAttrCount() > 0
                    ? static_cast<FaceGeometryAttr*>(geometry->getGeometryAttr(0))
                    : nullptr;
+    }
+    // The vertex each corner of a side's triangles names, in draw order.
+    static std::vector<unsigned int> CornerVertices(const FaceGeometryAttr* attr)
+    {
+        std::vector<unsigned int> corners;
+        const Qon::Gfx::qxIndexArray* indices = attr->getIndexArray();
+        for (unsigned int k = 0; k < 3 * attr->_numPrims; ++k)
+            corners.push_back(indices ? indices->getIndex(attr->_offset + k) : attr->_offset + k);
+        return corners;
     }
     static FaceVertex Corner(float x, float y, float z, float front_s, float back_s)
     {
@@ -427,24 +470,35 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
         std::vector<Qon::Sg::qxGeometry*> parts = Parts(group->_bulkGeometry[side]);
         ASSERT_EQ(parts.size(), fronts.size());
         const float sign = side == 0 ? 1.0f : -1.0f;
-        size_t next = 0;
-        for (Qon::Sg::qxGeometry* part : parts)
+        size_t next = 0, vertices = 0;
+        for (size_t at = 0; at < parts.size(); ++at)
         {
+            Qon::Sg::qxGeometry* part = parts[at];
             ASSERT_EQ(part->getGeometryAttrCount(), 1);
-            Qon::Gfx::qxVertexArray* array =
-                static_cast<FaceGeometryAttr*>(part->getGeometryAttr(0))->getVertexArray();
-            ASSERT_GT(array->getVertexCount(), 0u);
-            ASSERT_LE(next + array->getVertexCount(), expected.size());
+            auto* attr = static_cast<FaceGeometryAttr*>(part->getGeometryAttr(0));
+            Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+            // Each square's, pentagon's and L's corners are kept once: 4, 5 and 6 vertices for 6, 9
+            // and 12 corners, which 16-bit indices name; the back draws through the front's indices.
+            ASSERT_NE(attr->getIndexArray(), nullptr);
+            EXPECT_EQ(attr->getIndexArray()->getWidth(), Qon::Gfx::qxIndexArray::k16Bit);
+            EXPECT_EQ(attr->getIndexArray(),
+                      static_cast<FaceGeometryAttr*>(fronts[at]->getGeometryAttr(0))->getIndexArray());
+            const std::vector<unsigned int> corners = CornerVertices(attr);
+            ASSERT_GT(corners.size(), 0u);
+            ASSERT_LE(next + corners.size(), expected.size());
+            vertices += array->getVertexCount();
             Qon::Math::qxVec3f part_low(1e9f, 1e9f, 1e9f), part_high(-1e9f, -1e9f, -1e9f);
-            for (unsigned int i = 0; i < array->getVertexCount(); ++i)
+            for (size_t k = 0; k < corners.size(); ++k)
             {
-                const FaceVertex& v = expected[next + i];
+                const unsigned int i = corners[k];
+                ASSERT_LT(i, array->getVertexCount());
+                const FaceVertex& v = expected[next + k];
                 Qon::Math::qxVec3f p, n;
                 Qon::Math::qxVec2f uv;
                 ASSERT_TRUE(array->getPosition(i, p) && array->getNormal(i, n) &&
                             array->getTextureCoord(i, 0, uv));
                 ASSERT_EQ(p, Qon::Math::qxVec3f(v.position[0], v.position[1], v.position[2]))
-                    << side << " " << next + i;
+                    << side << " " << next + k;
                 ASSERT_EQ(n, Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]));
                 ASSERT_EQ(uv.x, v.front_uvq[0]);
                 ASSERT_EQ(uv.y, v.front_uvq[1]);
@@ -458,9 +512,10 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
             part->_bound->getBounds(min, max);
             EXPECT_EQ(min, part_low);
             EXPECT_EQ(max, part_high);
-            next += array->getVertexCount();
+            next += corners.size();
         }
         EXPECT_EQ(next, expected.size());
+        EXPECT_EQ(vertices, (size_t)kFaces / 3 * (4 + 5 + 6) + 4 + 5);
         Qon::Math::qxVec3f min, max;
         group->_bulkGeometry[side]->_bound->getBounds(min, max);
         EXPECT_EQ(min, low);
@@ -472,6 +527,136 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
     group->_bound->getBounds(min, max);
     EXPECT_EQ(min, low);
     EXPECT_EQ(max, high);
+}
+
+// Sides draw their faces' triangles through indices into the faces' corners kept once: whatever the
+// faces (many corners, holes, outlines that are not convex) and however many vertices a group has,
+// the corners the indices name, part after part, are the corners tessellating the faces one after the
+// other gives, and each part's indices are 16 bits wide where its vertices allow.
+TEST_F(FaceBuilderTest, IndexedSidesDrawTheTrianglesTheirFacesMake)
+{
+    auto polygon = [](double cx, int n)
+    {
+        std::vector<P> corners;
+        for (int i = 0; i < n; ++i)
+            corners.emplace_back(cx + 10 * std::cos(2 * M_PI * i / n), 10 * std::sin(2 * M_PI * i / n), 0);
+        return corners;
+    };
+    // As many squares as a model's large group, then the face.
+    auto SquaresAnd = [&](const std::vector<P>& last)
+    {
+        std::vector<CFace*> faces;
+        for (int i = 0; i < 20000; ++i)
+        {
+            const double x = 2.0 * (i % 200), y = 2.0 * (i / 200);
+            faces.push_back(ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}));
+        }
+        faces.push_back(ApartFace(last));
+        return faces;
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<CFace*>()> faces;
+        size_t vertices;
+        size_t parts; // 0: as the faces' places make them
+    };
+    const std::vector<Case> cases{
+        {"a face of more corners than short indices name",
+         [&] { return std::vector<CFace*>{ApartFace(polygon(0, 70000))}; }, 70000, 1},
+        {"faces with holes and a concave outline",
+         [&]
+         {
+             return std::vector<CFace*>{
+                 ApartFace({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}, {0, 3, 0}},
+                           {{{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}}}),
+                 ApartFace({{5, 0, 0}, {7, 0, 0}, {7, 1, 0}, {6, 1, 0}, {6, 2, 0}, {5, 2, 0}}),
+                 ApartFace(polygon(20, 300))};
+         },
+         8 + 6 + 300, 1},
+        {"a small group with more vertices than short indices name",
+         [&]
+         {
+             std::vector<CFace*> squares;
+             for (int i = 0; i < 17000; ++i)
+             {
+                 const double x = 2.0 * (i % 200), y = 2.0 * (i / 200);
+                 squares.push_back(ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}));
+             }
+             return squares;
+         },
+         4 * 17000, 2},
+        // Built on several threads, each face's vertices where the edges before it promise them. A face
+        // whose outline meets itself, or gives a corner twice, tessellates into other triangles than
+        // its edges promise: the group is then made one face after the other.
+        {"a large group with a face that meets itself",
+         [&] {
+             return SquaresAnd({{0, -4, 0}, {2, -4, 0}, {1, -3, 0}, {2, -2, 0}, {0, -2, 0}, {1, -3, 0}});
+         },
+         4 * 20000 + 5, 0},
+        {"a large group with a face that gives a corner twice",
+         [&] {
+             return SquaresAnd({{0, -4, 0}, {2, -4, 0}, {2, -4, 0}, {2, -2, 0}, {0, -2, 0}});
+         },
+         4 * 20000 + 4, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<CFace*> faces = c.faces();
+        FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+        for (CFace* face : faces)
+            builder.AddFace(face);
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+        ASSERT_EQ(graph->getChildCount(), 1) << c.name;
+        FaceGroup* group = Group(graph, 0);
+        FaceBuilder::BuildBulkGeometry(group);
+        FaceVertexList expected;
+        for (CFace* face : faces)
+            FaceBuilder::TessellateFace(face, &expected);
+        ASSERT_FALSE(expected.empty()) << c.name;
+        const std::vector<Qon::Sg::qxGeometry*> fronts = Parts(group->_bulkGeometry[0]);
+        EXPECT_TRUE(c.parts == 0 || fronts.size() == c.parts) << c.name << " " << fronts.size();
+        for (int side : {0, 1})
+        {
+            const std::vector<Qon::Sg::qxGeometry*> parts = Parts(group->_bulkGeometry[side]);
+            ASSERT_EQ(parts.size(), fronts.size()) << c.name;
+            const float sign = side == 0 ? 1.0f : -1.0f;
+            size_t next = 0, vertices = 0;
+            for (size_t at = 0; at < parts.size(); ++at)
+            {
+                ASSERT_EQ(parts[at]->getGeometryAttrCount(), 1) << c.name;
+                auto* attr = static_cast<FaceGeometryAttr*>(parts[at]->getGeometryAttr(0));
+                const Qon::Gfx::qxIndexArray* indices = attr->getIndexArray();
+                ASSERT_NE(indices, nullptr) << c.name;
+                EXPECT_EQ(indices,
+                          static_cast<FaceGeometryAttr*>(fronts[at]->getGeometryAttr(0))->getIndexArray());
+                Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+                EXPECT_EQ(indices->getWidth(), array->getVertexCount() <= 0x10000u
+                                                   ? Qon::Gfx::qxIndexArray::k16Bit
+                                                   : Qon::Gfx::qxIndexArray::k32Bit)
+                    << c.name;
+                EXPECT_EQ(indices->getCount(), 3 * attr->_numPrims) << c.name;
+                const std::vector<unsigned int> corners = CornerVertices(attr);
+                ASSERT_LE(next + corners.size(), expected.size()) << c.name;
+                for (size_t k = 0; k < corners.size(); ++k)
+                {
+                    const FaceVertex& v = expected[next + k];
+                    Qon::Math::qxVec3f p, n;
+                    ASSERT_LT(corners[k], array->getVertexCount()) << c.name;
+                    ASSERT_TRUE(array->getPosition(corners[k], p) && array->getNormal(corners[k], n));
+                    ASSERT_EQ(p, Qon::Math::qxVec3f(v.position[0], v.position[1], v.position[2]))
+                        << c.name << " " << side << " " << next + k;
+                    ASSERT_EQ(n,
+                              Qon::Math::qxVec3f(sign * v.normal[0], sign * v.normal[1], sign * v.normal[2]))
+                        << c.name;
+                }
+                next += corners.size();
+                vertices += array->getVertexCount();
+            }
+            EXPECT_EQ(next, expected.size()) << c.name;
+            EXPECT_EQ(vertices, c.vertices) << c.name;
+        }
+    }
 }
 
 TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
@@ -490,9 +675,14 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
         ASSERT_NE(group->_bulkGeometry[side], nullptr);
         FaceGeometryAttr* attr = Attr(group->_bulkGeometry[side]);
         ASSERT_NE(attr, nullptr);
-        EXPECT_EQ(attr->getVertexArray()->getVertexCount(), 3u * (2u + 3u));
+        // The square's and the pentagon's corners once each, named by the corners of their
+        // triangles (2 and 3) in the order they were tessellated.
+        EXPECT_EQ(attr->getVertexArray()->getVertexCount(), 4u + 5u);
+        EXPECT_EQ(CornerVertices(attr),
+                  (std::vector<unsigned int>{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 4, 7, 8}));
         EXPECT_EQ(attr->_reference_plane, nullptr);
     }
+    EXPECT_EQ(Attr(group->_bulkGeometry[1])->getIndexArray(), Attr(group->_bulkGeometry[0])->getIndexArray());
     EXPECT_EQ(group->_clusteredGeometry[0], nullptr);
     // Sides that share their texture coordinates: the back shows the front's vertices, each normal
     // reversed, and keeps none of its own.
@@ -534,8 +724,8 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
     Qon::Gfx::qxVertexArray* placed_front = Attr(placed_group->_bulkGeometry[0])->getVertexArray();
     Qon::Gfx::qxVertexArray* placed_back = Attr(placed_group->_bulkGeometry[1])->getVertexArray();
     EXPECT_EQ(placed_back->getNormalMirrorSource(), nullptr);
-    ASSERT_EQ(placed_back->getVertexCount(), 6u);
-    for (unsigned int i = 0; i < 6; ++i)
+    ASSERT_EQ(placed_back->getVertexCount(), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
     {
         Qon::Math::qxVec2f uv, vu;
         Qon::Math::qxVec3f m;
@@ -557,8 +747,8 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
     EXPECT_EQ((unsigned int)plain_front->getVertexFormat(), FaceBuilder::kUntexturedVertexFormat);
     EXPECT_EQ(plain_front->getStride(), 24);
     EXPECT_EQ(plain_back->getNormalMirrorSource(), plain_front);
-    ASSERT_EQ(plain_front->getVertexCount(), 6u);
-    for (unsigned int i = 0; i < 6; ++i)
+    ASSERT_EQ(plain_front->getVertexCount(), 4u);
+    for (unsigned int i = 0; i < 4; ++i)
     {
         Qon::Math::qxVec3f p, q, n, m;
         ASSERT_TRUE(plain_front->getPosition(i, p) && placed_front->getPosition(i, q) &&

@@ -1,5 +1,6 @@
 #include "render/shaders/facegroupshader.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
+#include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "render/builders/facebuilder.h"
 #include "tests/render/faceframe_helpers.h"
@@ -335,6 +337,74 @@ TEST_F(FaceGroupShaderTest, ALargeGroupDrawsWholeAndATileOnlyThePartsThatReachIt
     }
     EXPECT_EQ(same, kSize * kSize / 2);
     EXPECT_EQ(left_out, kSize * (kSize / 2 - 17));
+}
+
+// Faces of many corners, with a hole and with a notch draw every pixel they cover and none they do
+// not, from the front and from the back, where the camera puts them.
+TEST_F(FaceGroupShaderTest, FacesOfManyCornersHolesAndNotchesCoverWhatTheyEnclose)
+{
+    options_->SetRenderMode(5);
+    auto disc = [](double cx, double cy, bool away)
+    {
+        std::vector<P> corners;
+        for (int i = 0; i < 400; ++i)
+        {
+            const double turn = 2 * M_PI * i / 400;
+            corners.emplace_back(cx + 20 * std::cos(turn), cy + 20 * (away ? -1 : 1) * std::sin(turn), 0);
+        }
+        return corners;
+    };
+    CFace* front_disc = Face(disc(-35, 25, false));
+    CFace* back_disc = Face(disc(-35, -30, true), nullptr, tavrel::geometry::CPlane(0, 0, -1, 0));
+    CFace* holed = Square(5, 5, 40);
+    std::vector<CEdge*> hole;
+    const P hole_corners[4] = {{15, 15, 0}, {15, 35, 0}, {35, 35, 0}, {35, 15, 0}};
+    for (int i = 0; i < 4; ++i)
+        hole.push_back(E(hole_corners[i], hole_corners[(i + 1) % 4]));
+    holed->AddLoop(new CLoop(4, hole.data(), tavrel::geometry::CVector3d(0, 0, 1)));
+    CFace* notched = Face({{5, -45, 0}, {45, -45, 0}, {45, -25, 0}, {25, -25, 0}, {25, -5, 0}, {5, -5, 0}});
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build({front_disc, back_disc, holed, notched});
+    ASSERT_EQ(graph->getChildCount(), 1);
+    const std::vector<unsigned char> image = Lit(graph);
+
+    // The frame is cleared to black.
+    const CColor background = kBlack;
+    // What covers a point, or nothing where a point lies within a unit and a half of an outline.
+    auto expected = [&](double x, double y, CColor* colour)
+    {
+        auto inside = [](double v, double low, double high, double margin)
+        { return v > low + margin && v < high - margin; };
+        auto beside = [](double v, double at) { return std::fabs(v - at) < 1.5; };
+        const double to_front = std::hypot(x + 35, y - 25), to_back = std::hypot(x + 35, y + 30);
+        if (std::fabs(to_front - 20) < 1.5 || std::fabs(to_back - 20) < 1.5)
+            return false;
+        for (double edge : {5.0, 15.0, 25.0, 35.0, 45.0})
+            if (beside(x, edge) || beside(y, edge) || beside(y, -edge))
+                return false;
+        if (to_front < 20)
+            *colour = kFront;
+        else if (to_back < 20)
+            *colour = kBack;
+        else if (inside(x, 5, 45, 0) && inside(y, 5, 45, 0))
+            *colour = inside(x, 15, 35, 0) && inside(y, 15, 35, 0) ? background : kFront;
+        else if (inside(x, 5, 45, 0) && inside(y, -45, -5, 0))
+            *colour = x > 25 && y > -25 ? background : kFront;
+        else
+            *colour = background;
+        return true;
+    };
+    int checked = 0, wrong = 0;
+    for (double y = -60.5; y < 60; y += 1)
+        for (double x = -60.5; x < 60; x += 1)
+        {
+            CColor colour;
+            if (!expected(x, y, &colour))
+                continue;
+            ++checked;
+            wrong += !ColourAt(image, P(x, y, 0), colour);
+        }
+    EXPECT_GT(checked, 10000);
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(FaceGroupShaderTest, AMaterialsNewColourShowsInTheNextFrameWithoutRebuilding)
