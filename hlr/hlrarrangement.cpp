@@ -4,6 +4,7 @@
 // region filled with the colour of the face in front of it before any line.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <typeinfo>
@@ -26,6 +27,7 @@
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
+#include "platform/base/cores.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
@@ -296,7 +298,7 @@ private:
 class CEdgeGrid
 {
 public:
-    CEdgeGrid(const std::vector<CHlrEdge*>& edges, double margin) : m_margin(margin)
+    CEdgeGrid(const std::vector<CHlrEdge*>& edges, double margin) : m_margin(margin), m_listed(edges.size())
     {
         int count = 0;
         for (const CHlrEdge* pEdge : edges)
@@ -321,28 +323,44 @@ public:
         }
     }
 
+    // The edges one search has met, so that an edge in several of its cells is met once: a search's
+    // own, so that searches may run side by side. One mark a listed edge; those set are cleared after
+    // each search.
+    struct Marks
+    {
+        std::vector<unsigned char> seen;
+        std::vector<size_t> set;
+    };
+
     // Calls f once with the list index of every other edge that shares a cell with the edge.
-    template <class F> void ForEachNear(size_t index, const CHlrEdge* pEdge, F f)
+    template <class F> void ForEachNear(size_t index, const CHlrEdge* pEdge, Marks& marks, F f) const
     {
         if (m_cells.empty())
             return;
-        if (m_seen.size() < index + 1)
-            m_seen.resize(index + 1, 0);
-        ++m_stamp;
-        m_seen[index] = m_stamp;
+        std::vector<unsigned char>& seen = marks.seen;
+        if (seen.size() < m_listed)
+            seen.assign(m_listed, 0);
+        auto mark = [&](size_t edge)
+        {
+            if (seen[edge] != 0)
+                return false;
+            seen[edge] = 1;
+            marks.set.push_back(edge);
+            return true;
+        };
+        mark(index);
         ForEachCell(pEdge,
                     [&](size_t cell)
                     {
                         for (size_t other : m_cells[cell])
                         {
-                            if (m_seen.size() < other + 1)
-                                m_seen.resize(other + 1, 0);
-                            if (m_seen[other] == m_stamp)
-                                continue;
-                            m_seen[other] = m_stamp;
-                            f(other);
+                            if (mark(other))
+                                f(other);
                         }
                     });
+        for (const size_t edge : marks.set)
+            seen[edge] = 0;
+        marks.set.clear();
     }
 
 private:
@@ -384,13 +402,13 @@ private:
     }
 
     double m_margin;
+    // The length of the list filed: every index a search meets or is asked for is below it.
+    size_t m_listed;
     CBoundingBox2d m_bounds;
     int m_side = 0;
     double m_cellWidth = 0.0;
     double m_cellHeight = 0.0;
     std::vector<std::vector<size_t>> m_cells;
-    std::vector<unsigned> m_seen;
-    unsigned m_stamp = 0;
 };
 
 bool IsInsidePolygon(const CPoint2d& p, const CPoint2d* polygon, size_t count)
@@ -494,79 +512,140 @@ void CHlr::DrawArrangement()
 
 void CHlr::InsertCrossingVertices()
 {
-    CEdgeGrid grid(m_hlrEdges, g_lengthTolerance);
+    const CEdgeGrid grid(m_hlrEdges, g_lengthTolerance);
     const size_t count = m_hlrEdges.size();
-    for (size_t i = 0; i < count; ++i)
+    // The crossings are found in parts side by side, and made vertices afterwards in the order one
+    // walk of the edges finds them: a crossing within tolerance of an earlier one becomes its vertex,
+    // so that order decides which points the drawing's vertices get. No edge moves meanwhile.
+    struct Crossing
     {
-        StepProgress();
-        CHlrEdge* pEdge = m_hlrEdges[i];
-        if (pEdge == nullptr)
-            continue;
-        const CPoint3d& a0 = PositionOf(pEdge->GetStart());
-        const CPoint3d& a1 = PositionOf(pEdge->GetEnd());
-        grid.ForEachNear(i, pEdge,
-                         [&](size_t j)
-                         {
-                             // Each pair once: the crossing is the same either way round.
-                             if (j < i)
-                                 return;
-                             const CHlrEdge* pOther = m_hlrEdges[j];
-                             CPoint3d at;
-                             const int kind = tavrel::geometry::IntersectSegments(
-                                 at, a0, a1, PositionOf(pOther->GetStart()), PositionOf(pOther->GetEnd()),
-                                 nullptr, nullptr);
-                             if (kind == (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
-                                 m_pVertices->FindOrInsert(CPoint3d(at.m_x, at.m_y, 0.0));
-                         });
+        size_t edge;
+        CPoint2d at;
+    };
+    struct Found
+    {
+        CEdgeGrid::Marks marks;
+        std::vector<Crossing> crossings;
+    };
+    const unsigned parts = platform::PartsFor(count);
+    std::vector<Found> found(parts);
+    platform::RunInParts(
+        parts, count,
+        [&](unsigned part, size_t begin, size_t end)
+        {
+            Found& work = found[part];
+            for (size_t i = begin; i < end; ++i)
+            {
+                const CHlrEdge* pEdge = m_hlrEdges[i];
+                if (pEdge == nullptr)
+                    continue;
+                const CPoint3d& a0 = PositionOf(pEdge->GetStart());
+                const CPoint3d& a1 = PositionOf(pEdge->GetEnd());
+                grid.ForEachNear(i, pEdge, work.marks,
+                                 [&](size_t j)
+                                 {
+                                     // Each pair once: the crossing is the same either way round.
+                                     if (j < i)
+                                         return;
+                                     const CHlrEdge* pOther = m_hlrEdges[j];
+                                     CPoint3d at;
+                                     const int kind = tavrel::geometry::IntersectSegments(
+                                         at, a0, a1, PositionOf(pOther->GetStart()),
+                                         PositionOf(pOther->GetEnd()), nullptr, nullptr);
+                                     if (kind ==
+                                         (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
+                                         work.crossings.push_back(Crossing{i, CPoint2d(at.m_x, at.m_y)});
+                                 });
+            }
+        });
+    // The parts hold consecutive runs of the edges: their crossings one after another are in the
+    // edges' order.
+    size_t i = 0;
+    for (const Found& work : found)
+    {
+        for (const Crossing& crossing : work.crossings)
+        {
+            for (; i <= crossing.edge; ++i)
+                StepProgress();
+            m_pVertices->FindOrInsert(CPoint3d(crossing.at.X(), crossing.at.Y(), 0.0));
+        }
     }
+    for (; i < count; ++i)
+        StepProgress();
 }
+
+namespace
+{
+// The first vertex other than its ends that lies on the edge's inside, of those the grid finds in the
+// edge's box; none where none does.
+CVertex* FindVertexOnEdge(const CHlrEdge* pEdge, const CVertexGrid& vertices, std::vector<CVertex*>& found)
+{
+    if (pEdge == nullptr)
+        return nullptr;
+    const double tol = g_lengthTolerance;
+    const CPoint3d& s = PositionOf(pEdge->GetStart());
+    const CPoint3d& t = PositionOf(pEdge->GetEnd());
+    double dx = 0.0, dy = 0.0;
+    if (!Direction2d(s, t, dx, dy))
+        return nullptr;
+    const double length = std::hypot(t.m_x - s.m_x, t.m_y - s.m_y);
+    CBoundingBox3d box = BoxOf(pEdge);
+    box.Expand(2.0 * tol);
+    if (vertices.GetVerticesInBox(box, found) <= 2)
+        return nullptr;
+    for (CVertex* pVertex : found)
+    {
+        if (pVertex == pEdge->GetStart() || pVertex == pEdge->GetEnd())
+            continue;
+        const double rx = PositionOf(pVertex).m_x - s.m_x, ry = PositionOf(pVertex).m_y - s.m_y;
+        const double across = std::fabs(dx * ry - dy * rx);
+        const double along = dx * rx + dy * ry;
+        if (across < tol && along > tol && along < length - tol)
+            return pVertex;
+    }
+    return nullptr;
+}
+} // namespace
 
 void CHlr::SplitEdgesAtVertices()
 {
-    const double tol = g_lengthTolerance;
-    std::vector<CVertex*> found;
     // No vertex comes or goes while edges are split.
     const CVertexGrid vertices(m_pVertices->GetVertices());
     // Every split replaces one edge by two shorter ones between the vertices already there, so the
     // list grows by a bounded amount; the cap only guards against tolerance games of degenerate input.
     const size_t cap = m_hlrEdges.size() + 8 * (m_hlrEdges.size() + m_pVertices->GetVertices().size()) + 1024;
-    for (size_t i = 0; i < m_hlrEdges.size() && i < cap; ++i)
+    // Where an edge is split follows from its ends alone, and a split neither moves nor takes away any
+    // edge but the one split: the listed edges' vertices are found side by side, then the edges are
+    // split in their order, the pieces of a split listed after them and searched in the next round.
+    constexpr size_t kSplitsAtOnce = 32768;
+    std::vector<CVertex*> splitAt;
+    for (size_t from = 0; from < std::min(m_hlrEdges.size(), cap);)
     {
-        StepProgress();
-        CHlrEdge* pEdge = m_hlrEdges[i];
-        if (pEdge == nullptr)
-            continue;
-        const CPoint3d& s = PositionOf(pEdge->GetStart());
-        const CPoint3d& t = PositionOf(pEdge->GetEnd());
-        double dx = 0.0, dy = 0.0;
-        if (!Direction2d(s, t, dx, dy))
-            continue;
-        const double length = std::hypot(t.m_x - s.m_x, t.m_y - s.m_y);
-        CBoundingBox3d box = BoxOf(pEdge);
-        box.Expand(2.0 * tol);
-        if (vertices.GetVerticesInBox(box, found) <= 2)
-            continue;
-        CVertex* pAt = nullptr;
-        for (CVertex* pVertex : found)
+        const size_t to = std::min({m_hlrEdges.size(), cap, from + kSplitsAtOnce});
+        splitAt.assign(to - from, nullptr);
+        platform::RunInParts(platform::PartsFor(to - from), to - from,
+                             [&](unsigned, size_t begin, size_t end)
+                             {
+                                 std::vector<CVertex*> found;
+                                 for (size_t k = begin; k < end; ++k)
+                                     splitAt[k] = FindVertexOnEdge(m_hlrEdges[from + k], vertices, found);
+                             });
+        for (size_t i = from; i < to; ++i)
         {
-            if (pVertex == pEdge->GetStart() || pVertex == pEdge->GetEnd())
+            StepProgress();
+            CHlrEdge* pEdge = m_hlrEdges[i];
+            CVertex* pAt = splitAt[i - from];
+            if (pEdge == nullptr || pAt == nullptr)
                 continue;
-            const double rx = PositionOf(pVertex).m_x - s.m_x, ry = PositionOf(pVertex).m_y - s.m_y;
-            const double across = std::fabs(dx * ry - dy * rx);
-            const double along = dx * rx + dy * ry;
-            if (across < tol && along > tol && along < length - tol)
-            {
-                pAt = pVertex;
-                break;
-            }
+            CVertex* pStart = pEdge->GetStart();
+            CVertex* pEnd = pEdge->GetEnd();
+            AddReplacingEdge(pStart, pAt, pEdge->m_pSource, pEdge->m_bProfile, pEdge->m_color,
+                             pEdge->m_bHidden);
+            AddReplacingEdge(pAt, pEnd, pEdge->m_pSource, pEdge->m_bProfile, pEdge->m_color,
+                             pEdge->m_bHidden);
+            RemoveHlrEdge(pEdge);
         }
-        if (pAt == nullptr)
-            continue;
-        CVertex* pStart = pEdge->GetStart();
-        CVertex* pEnd = pEdge->GetEnd();
-        AddReplacingEdge(pStart, pAt, pEdge->m_pSource, pEdge->m_bProfile, pEdge->m_color, pEdge->m_bHidden);
-        AddReplacingEdge(pAt, pEnd, pEdge->m_pSource, pEdge->m_bProfile, pEdge->m_color, pEdge->m_bHidden);
-        RemoveHlrEdge(pEdge);
+        from = to;
     }
 }
 
@@ -754,6 +833,7 @@ void CHlr::BuildRegions()
     }
     m_bTracedKept = false;
     m_tracedPoints.clear();
+
     m_tracedRegions.clear();
     m_tracedOutlines.clear();
 }

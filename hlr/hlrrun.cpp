@@ -25,6 +25,7 @@
 #include "model/text/font.h"
 #include "model/topology/face.h"
 #include "model/undo/undomanager.h"
+#include "platform/base/cores.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CPoint3d;
@@ -545,9 +546,59 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
         }
         return polylines.data() + polylineStart[slot];
     };
+    // Whether each item's neighbours in the model leave it a line to give, asked side by side: the
+    // answer reads only the items and the grid, and as most items give none, only the few that may are
+    // searched on the page below, one after another in their order, as every item was before.
+    std::vector<unsigned char> mayGiveLines(static_cast<size_t>(n), 1);
+    platform::RunInParts(
+        platform::PartsFor(static_cast<size_t>(n)), static_cast<size_t>(n),
+        [&](unsigned, size_t begin, size_t end)
+        {
+            std::vector<int> around;
+            std::vector<CPoint3d> polyline;
+            std::vector<unsigned char> polylinePens;
+            for (size_t slot = begin; slot < end; ++slot)
+            {
+                const int i = static_cast<int>(slot);
+                const HlrItem& I = *m_items.GetItem(i);
+                // Without the model's answer the item is searched for on the page.
+                if (!near.FindMeeting(i, around))
+                    continue;
+                mayGiveLines[slot] =
+                    std::any_of(around.begin(), around.end(),
+                                [&](int j)
+                                {
+                                    const HlrItem& J = *m_items.GetItem(j);
+                                    if (j == i || j < 0 || j >= n || I.xmin >= J.xmax || I.xmax <= J.xmin ||
+                                        I.ymin >= J.ymax || I.ymax <= J.ymin || I.zmin >= J.zmax ||
+                                        std::fabs(J.c) < tol)
+                                        return false;
+                                    if (j <= i || I.zmin > J.zmax || J.zmin > I.zmax ||
+                                        I.a * J.a + I.b * J.b + I.c * J.c > 1.0 - tol)
+                                        return false;
+                                    if (std::fabs(I.c) >= tol)
+                                    {
+                                        const size_t capacity =
+                                            2 * static_cast<size_t>(std::max(J.segmentCount, 0)) + 2;
+                                        polyline.resize(capacity);
+                                        polylinePens.resize(capacity);
+                                        const int size =
+                                            GetItemPolyline(J, polyline.data(), polylinePens.data());
+                                        if (ClassifyAgainstPlane(I, polyline.data(), size) != 0 ||
+                                            LiesClearOfPlane(J, I))
+                                            return false;
+                                    }
+                                    return !MeetOnlyAtASharedSide(I, J) && !MeetApartAlongTheirLine(I, J);
+                                })
+                        ? 1
+                        : 0;
+            }
+        });
     for (int i = 0; i < n; ++i)
     {
         StepProgress();
+        if (mayGiveLines[static_cast<size_t>(i)] == 0)
+            continue;
         const HlrItem& I = *m_items.GetItem(i);
         const bool bModelBoxes = near.FindMeeting(i, meeting);
         for (const int j : meeting)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -322,6 +323,68 @@ TEST_F(ArrangementTest, CrossingsSplitsAndMergesGiveOneLinePerMaximalRun)
         run.DrawArrangement();
         EXPECT_EQ(out.Strokes(), Sorted(c.strokes));
     }
+}
+
+// A drawing of tens of thousands of pieces, too many to be crossed and split on one thread, comes out
+// as a few pieces do: crosses and stars of three meet at their centres, and a T's bar is split where
+// its stem stands, wherever in the list of pieces they are.
+TEST_F(ArrangementTest, AManyPieceDrawingIsCrossedAndSplitAsAFewPiecesAre)
+{
+    const int groups = 9000;
+    SetPage(-2, -2, 302, 272);
+    using Stroke = std::array<long long, 4>;
+    auto stroke = [](double x0, double y0, double x1, double y1)
+    {
+        Stroke s = {std::llround(x0 * 1e7), std::llround(y0 * 1e7), std::llround(x1 * 1e7),
+                    std::llround(y1 * 1e7)};
+        if (std::tie(s[2], s[3]) < std::tie(s[0], s[1]))
+            s = {s[2], s[3], s[0], s[1]};
+        return s;
+    };
+    std::vector<Stroke> expected;
+    for (int k = 0; k < groups; ++k)
+    {
+        const double x = 3.0 * (k % 100), y = 3.0 * (k / 100);
+        Add(x - 1, y, x + 1, y, Model());
+        expected.push_back(stroke(x - 1, y, x, y));
+        expected.push_back(stroke(x, y, x + 1, y));
+        switch (k % 3)
+        {
+        case 0: // a cross
+            Add(x, y - 1, x, y + 1, Model());
+            expected.push_back(stroke(x, y - 1, x, y));
+            expected.push_back(stroke(x, y, x, y + 1));
+            break;
+        case 1: // a T
+            Add(x, y, x, y + 1, Model());
+            expected.push_back(stroke(x, y, x, y + 1));
+            break;
+        default: // a star of three
+            Add(x, y - 1, x, y + 1, Model());
+            Add(x - 1, y - 1, x + 1, y + 1, Model());
+            expected.push_back(stroke(x, y - 1, x, y));
+            expected.push_back(stroke(x, y, x, y + 1));
+            expected.push_back(stroke(x - 1, y - 1, x, y));
+            expected.push_back(stroke(x, y, x + 1, y + 1));
+        }
+    }
+    ASSERT_GT(m_run.GetHlrEdges().size(), 20000u) << "too few pieces to be crossed in parts";
+    m_run.DrawArrangement();
+    std::vector<Stroke> drawn;
+    for (const auto& call : m_out.calls)
+        drawn.push_back(stroke(call.from.m_x, call.from.m_y, call.to.m_x, call.to.m_y));
+    std::sort(drawn.begin(), drawn.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(drawn.size(), expected.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i)
+    {
+        if (drawn[i] != expected[i] && differing++ < 5)
+            ADD_FAILURE() << "stroke " << i << ": " << drawn[i][0] << "," << drawn[i][1] << " " << drawn[i][2]
+                          << "," << drawn[i][3] << " where " << expected[i][0] << "," << expected[i][1] << " "
+                          << expected[i][2] << "," << expected[i][3] << " (1e-7 units)";
+    }
+    EXPECT_EQ(differing, 0u);
 }
 
 // A model edge lying on the page frame stays drawn, whichever piece came last; pieces drawn unlike
