@@ -49,6 +49,10 @@ struct qxArrayBinding
     // that copy (0 for none).
     unsigned int elementBuffer = 0;
     unsigned long long elementsRevision = 0;
+    // For an array drawn through its own indices and welded: each vertex's number in the buffer, which
+    // the copy of the indices goes through (vertices of neighbouring faces that are the same in every
+    // byte, a grid's corners, are then shaded once).
+    std::vector<unsigned int> welding;
 };
 
 // Hung on a vertex array (qxVertexArray::_buffers) by the contexts that draw it.

@@ -2065,6 +2065,7 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->indexBuffer = 0;
         binding->elementBuffer = 0;
         binding->elementsRevision = 0;
+        binding->welding.clear();
         binding->weldedCount = 0;
         binding->inBuffer = false;
         binding->revision = va->getRevision();
@@ -2080,7 +2081,7 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         return nullptr;
     // The second draw fills the buffer; later ones find it filled.
     const bool copy = !binding->inBuffer;
-    const bool weld = copy && !indexed;
+    const bool weld = copy;
     binding->inBuffer = true;
     bool copied = false;
     if (weld)
@@ -2102,6 +2103,8 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
             binding->indexBuffer = name;
             binding->weldedCount = distinct;
             copied = true;
+            if (indexed)
+                binding->welding = std::move(index);
         }
     }
     if (copy && !copied)
@@ -2109,8 +2112,9 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         glBindBuffer(GL_ARRAY_BUFFER, binding->vertexBuffer);
         glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)bytes, data, GL_STATIC_DRAW);
     }
-    // Welded vertices cannot serve the array's own index array: that draw reads them from memory.
-    if (indexed && binding->indexBuffer)
+    // Vertices welded for a draw without indices cannot serve the array's own index array: that draw
+    // reads them from memory.
+    if (indexed && binding->indexBuffer && binding->welding.size() != count)
         return nullptr;
     return binding;
 }
@@ -2331,17 +2335,37 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             if (!bound->elementBuffer)
                 glGenBuffers(1, &bound->elementBuffer);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, bound->elementBuffer);
+            // Welded vertices are named by their numbers in the buffer, 32-bit.
+            const bool welding = !bound->welding.empty();
+            const size_t size = welding ? sizeof(GLuint) : (size_t)ia->getIndexSize();
             if (bound->elementBuffer && bound->elementsRevision != ia->getRevision())
             {
-                glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                             (GLsizeiptr)((size_t)ia->getCount() * ia->getIndexSize()), ia->getData(),
-                             GL_STATIC_DRAW);
+                if (welding)
+                {
+                    std::vector<GLuint> renamed(ia->getCount());
+                    for (unsigned int i = 0; i < ia->getCount(); ++i)
+                        renamed[i] = bound->welding[ia->getIndex(i)];
+                    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(renamed.size() * sizeof(GLuint)),
+                                 renamed.data(), GL_STATIC_DRAW);
+                }
+                else
+                    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                                 (GLsizeiptr)((size_t)ia->getCount() * ia->getIndexSize()), ia->getData(),
+                                 GL_STATIC_DRAW);
                 bound->elementsRevision = ia->getRevision();
             }
-            glDrawElements((GLenum)glMode, (GLsizei)count, type,
-                           bound->elementBuffer ? reinterpret_cast<const void*>(static_cast<uintptr_t>(
-                                                      (size_t)first * ia->getIndexSize()))
-                                                : indices);
+            if (bound->elementBuffer)
+                glDrawElements((GLenum)glMode, (GLsizei)count, welding ? (GLenum)GL_UNSIGNED_INT : type,
+                               reinterpret_cast<const void*>(static_cast<uintptr_t>((size_t)first * size)));
+            else if (welding)
+            {
+                std::vector<GLuint> renamed(count);
+                for (unsigned int i = 0; i < count; ++i)
+                    renamed[i] = bound->welding[ia->getIndex(first + i)];
+                glDrawElements((GLenum)glMode, (GLsizei)count, GL_UNSIGNED_INT, renamed.data());
+            }
+            else
+                glDrawElements((GLenum)glMode, (GLsizei)count, type, indices);
             glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         }
         else if (!drawsFromMemory())

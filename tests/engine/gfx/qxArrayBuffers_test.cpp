@@ -339,6 +339,8 @@ TEST_F(qxArrayBufferDrawTest, IndexedDrawsFromTheBufferFollowTheirIndices)
         EXPECT_EQ(rows(first), (std::vector<int>{0, 1})) << draw;
     ASSERT_NE(vertices->_buffers, nullptr);
     EXPECT_TRUE(vertices->_buffers->bindings.front().inBuffer);
+    // The rows' corners that repeat in every byte are kept once in the buffer, the indices renamed.
+    EXPECT_EQ(vertices->_buffers->bindings.front().weldedCount, 18u);
     // Indices set one by one, written through a lock, made fewer, and another array drawn in turn.
     for (unsigned int k = 0; k < 6; ++k)
         first->setIndex(6 + k, 6 * 4 + k);
