@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +107,9 @@ GeneratedModel& Model()
 
 // A program beside this benchmark, in a scratch home; its exit status. Its output goes to the file
 // given, else nowhere.
-// When asked, the program's highest resident memory in MB (the kernel's account of the child).
+// When asked, the program's highest resident memory in MB. A child's own account counts the memory of
+// the process it was spawned from until it starts the program (the kernel keeps the most an address
+// space held across exec), so the program is started by /usr/bin/time, a small process, which reports it.
 int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<std::string> argv,
               const std::string& output = "/dev/null", double* pPeakMegabytes = nullptr)
 {
@@ -117,6 +120,10 @@ int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<
     const std::string program =
         (fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / name).string();
     argv.insert(argv.begin(), program);
+    const std::string timed = (model.dir / "peak.txt").string();
+    const bool measured = pPeakMegabytes != nullptr && ::access("/usr/bin/time", X_OK) == 0;
+    if (measured)
+        argv.insert(argv.begin(), {"/usr/bin/time", "-f", "%M", "-o", timed});
     std::vector<char*> args;
     for (std::string& a : argv)
         args.push_back(a.data());
@@ -141,7 +148,19 @@ int RunBeside(const GeneratedModel& model, const std::string& name, std::vector<
     if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) == 0)
         ::wait4(pid, &status, 0, &usage);
     if (pPeakMegabytes != nullptr)
-        *pPeakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    {
+        // The report's last line holds the kilobytes (a line before it may say how the program ended).
+        long kilobytes = usage.ru_maxrss;
+        if (measured)
+        {
+            kilobytes = 0;
+            std::ifstream report(timed);
+            for (std::string line; std::getline(report, line);)
+                if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+                    kilobytes = std::stol(line);
+        }
+        *pPeakMegabytes = static_cast<double>(kilobytes) / 1024.0;
+    }
     posix_spawn_file_actions_destroy(&actions);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
