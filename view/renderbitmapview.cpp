@@ -27,6 +27,8 @@ constexpr const char* kBitmapViewSource = "baseapp/renderbitmapview";
 
 // The platform's fixed off-screen limit until the context answers.
 constexpr int kInitialTileSize = 1024;
+// The drawable of a context whose pictures the render surface draws (a width the context keeps as asked).
+constexpr int kIdleDrawableSize = 4;
 
 } // namespace
 
@@ -41,9 +43,12 @@ CRenderBitmapView::CRenderBitmapView(IModelView* pSource, bool bAccelerated, int
     m_bFastStrokeSampling = false;
     if (pSource != nullptr)
         pSource->ResetOpenGL();
-    // Depth 32 is asked as at least 24, the deepest buffer these contexts have.
-    m_pContext = CreateOffscreenGLContext(0, 0, bAccelerated, m_maxTileWidth, m_maxTileHeight, colorBits,
-                                          alphaBits, 8, 32, 0);
+    // Depth 32 is asked as at least 24, the deepest buffer these contexts have. Pictures through the
+    // scene draw into a drawable of their own.
+    const bool bOwnDrawableDrawn = !CRenderBitmapView::UsesSceneGraph();
+    m_pContext = CreateOffscreenGLContext(
+        0, 0, bAccelerated, bOwnDrawableDrawn ? m_maxTileWidth : kIdleDrawableSize,
+        bOwnDrawableDrawn ? m_maxTileHeight : kIdleDrawableSize, colorBits, alphaBits, 8, 32, 0);
     if (m_pContext != nullptr)
         m_pContext->GetMaxViewportSize(m_maxTileWidth, m_maxTileHeight);
     if (pSource == nullptr)
@@ -221,19 +226,27 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
         m_tileRenderer->SetOutputFile(m_outputPath, static_cast<int>(dpi));
     bool bOk = m_tileRenderer->IsValid();
 
+    const bool bScene = UsesSceneGraph();
     if (bOk)
     {
+        const int tileWidth = m_tileRenderer->GetTileWidth(), tileHeight = m_tileRenderer->GetTileHeight();
+        // Through the scene the tiles draw into the render surface's own drawable, and the context's
+        // drawable would be a second pair of tile-sized colour and depth buffers that nothing draws
+        // into: it keeps the smallest one.
+        const int contextWantWidth = bScene ? kIdleDrawableSize : tileWidth;
+        const int contextWantHeight = bScene ? kIdleDrawableSize : tileHeight;
         int contextWidth = 0, contextHeight = 0;
         m_pContext->GetSize(contextWidth, contextHeight);
-        const int tileWidth = m_tileRenderer->GetTileWidth(), tileHeight = m_tileRenderer->GetTileHeight();
-        if (tileWidth != contextWidth || tileHeight != contextHeight)
+        const bool bSurfaceStale =
+            GetRenderSurface() != nullptr && (tileWidth != m_surfaceWidth || tileHeight != m_surfaceHeight);
+        if (contextWantWidth != contextWidth || contextWantHeight != contextHeight || bSurfaceStale)
         {
             SetRenderSurface(nullptr);
             ResetOpenGL();
-            bOk = m_pContext->SetViewport(tileWidth, tileHeight);
+            bOk = m_pContext->SetViewport(contextWantWidth, contextWantHeight);
         }
     }
-    if (bOk && UsesSceneGraph() && GetRenderSurface() == nullptr)
+    if (bOk && bScene && GetRenderSurface() == nullptr)
     {
         korvanta::graphics::RenderSurface::Description description;
         description.width = m_tileRenderer->GetTileWidth();
@@ -244,7 +257,11 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
         auto surface = std::make_unique<korvanta::graphics::RenderSurface>();
         bOk = surface->Create(description);
         if (bOk)
+        {
             SetRenderSurface(surface.release());
+            m_surfaceWidth = description.width;
+            m_surfaceHeight = description.height;
+        }
     }
     if (!bOk)
     {

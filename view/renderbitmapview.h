@@ -84,6 +84,9 @@ private:
     int m_maxTileHeight;
     GLenum m_glFormat;
     CTileRenderer* m_tileRenderer;
+    // The tile size the render surface was made at (0 for none yet).
+    int m_surfaceWidth = 0;
+    int m_surfaceHeight = 0;
     ustring m_outputPath;
     bool m_bOutputFlag;
 };

@@ -686,23 +686,32 @@ TEST_F(RenderBitmapViewTest, TheSceneDrawsIntoADrawableOfTheTilesSizeOnly)
 {
     // The tile is the picture and its margins: setting up the lights for the whole picture leaves
     // the drawable made for the tile as it is, rather than making one of the picture's size that no
-    // tile draws into.
-    constexpr int kWidth = 640, kHeight = 480;
-    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    // tile draws into. The off-screen context's own drawable, which no tile draws into either, stays
+    // at the least size; a second picture of another size gets a surface of its own tile's size.
     SurfaceRecordingView bitmap(&scene.view, false, 24, 0);
-    ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
-                                    pixels.data(), 0, 1.0),
-              0);
-    ASSERT_FALSE(bitmap.sizes.empty());
-    for (const SurfaceRecordingView::Sizes& size : bitmap.sizes)
+    const std::pair<int, int> pictures[] = {{640, 480}, {300, 200}, {640, 480}};
+    for (const auto& [width, height] : pictures)
     {
-        EXPECT_GT(size.tileWidth, kWidth);
-        EXPECT_EQ(size.surfaceWidth, size.tileWidth);
-        EXPECT_EQ(size.surfaceHeight, size.tileHeight);
+        std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 3);
+        bitmap.sizes.clear();
+        ASSERT_EQ(bitmap.RenderToBitmap(width, height, 3, width * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                        pixels.data(), 0, 1.0),
+                  0);
+        ASSERT_FALSE(bitmap.sizes.empty());
+        for (const SurfaceRecordingView::Sizes& size : bitmap.sizes)
+        {
+            EXPECT_GT(size.tileWidth, width);
+            EXPECT_LT(size.tileWidth, width + 20);
+            EXPECT_EQ(size.surfaceWidth, size.tileWidth) << width;
+            EXPECT_EQ(size.surfaceHeight, size.tileHeight) << width;
+        }
+        int contextWidth = 0, contextHeight = 0;
+        bitmap.GetGLContext()->GetSize(contextWidth, contextHeight);
+        EXPECT_LE(contextWidth * contextHeight, 16) << width;
+        const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), width, height);
+        const unsigned char* rgb = &pixels[(static_cast<size_t>(p.y) * width + p.x) * 3];
+        EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), kvtest::BoxScene::kFrontColor) << width;
     }
-    const POINT p = Predicted(kvtest::BoxScene::FrontCentroid(), kWidth, kHeight);
-    const unsigned char* rgb = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
-    EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), kvtest::BoxScene::kFrontColor);
 }
 
 TEST_F(RenderBitmapViewTest, TheSceneDrawsLinesAsWideAsTheRendersLineScale)
