@@ -1,7 +1,6 @@
 #include "engine/gfx/qxVertexArray.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "engine/core/qxMetaObject.h"
@@ -135,9 +134,10 @@ void qxPackNormal(const float normal[3], unsigned char packed[4])
 {
     for (int k = 0; k < 3; ++k)
     {
-        // Not-a-number packs as 0.
+        // Rounded to the nearest step; not-a-number packs as 0.
         const float scaled = std::clamp(normal[k] * 127.0f, -127.0f, 127.0f);
-        const auto c = (signed char)(scaled == scaled ? std::lround(scaled) : 0);
+        const auto c =
+            (signed char)(scaled == scaled ? (scaled < 0.0f ? scaled - 0.5f : scaled + 0.5f) : 0.0f);
         std::memcpy(packed + k, &c, 1);
     }
     packed[3] = 0;
