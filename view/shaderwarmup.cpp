@@ -20,16 +20,18 @@ constexpr std::uintmax_t kLeastWarmedModelBytes = 8u * 1024 * 1024;
 // own road would need its render engine and a model on this thread, beside the read on the other. The
 // warm-up's test holds the two to the same states, draw by draw.
 
-// A triangle facing the eye, in the layout the engine draws the corners of a face group without a
-// texture from memory: position and normal interleaved, 24 bytes a corner, named by 16-bit indices.
+// A triangle facing the eye, in the layout the engine draws the corners of a face group of
+// axis-aligned faces without a texture from memory: position and normal interleaved, the normal in
+// signed bytes, 16 bytes a corner, named by 16-bit indices.
 struct Corner
 {
     GLfloat position[3];
-    GLfloat normal[3];
+    GLbyte normal[4];
 };
-constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
-                                 {{1.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}},
-                                 {{-1.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}}};
+static_assert(sizeof(Corner) == 16);
+constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0, 0, 127, 0}},
+                                 {{1.0f, -1.0f, 0.0f}, {0, 0, 127, 0}},
+                                 {{-1.0f, 1.0f, 0.0f}, {0, 0, 127, 0}}};
 constexpr GLushort kTriangleCorners[3] = {0, 1, 2};
 // Edges' segments, positions only, as edge lists are drawn: the thin edges' list and the profiles'.
 constexpr GLfloat kEdgeSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
@@ -62,7 +64,7 @@ void DrawFaceSides()
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Corner), kTriangle[0].position);
     glEnableClientState(GL_NORMAL_ARRAY);
-    glNormalPointer(GL_FLOAT, sizeof(Corner), kTriangle[0].normal);
+    glNormalPointer(GL_BYTE, sizeof(Corner), kTriangle[0].normal);
     for (GLenum culled : {GL_FRONT, GL_BACK})
     {
         glCullFace(culled);

@@ -6,9 +6,10 @@ namespace Qon::Gfx
 {
 
 // The vertex format word: which components a vertex carries and how many of the repeated ones.
-// Bits: 0 positions (3 floats), 1 normals (3 floats), 2 packed colour (32 bits), 4-7 blend weights
-// (floats), 8-11 blend indices (bytes), 12-15 carried along unread, 16-19 texture coordinate sets
-// (2 floats each), 20-21 extra value (1 = one float, 2 = two floats), 22 binormals, 23 tangents.
+// Bits: 0 positions (3 floats), 1 normals (3 floats), 2 packed colour (32 bits), 3 with 1 the normals
+// packed (3 signed normalized bytes and one unused, each byte c standing for c / 127), 4-7 blend
+// weights (floats), 8-11 blend indices (bytes), 12-15 carried along unread, 16-19 texture coordinate
+// sets (2 floats each), 20-21 extra value (1 = one float, 2 = two floats), 22 binormals, 23 tangents.
 class qxVertexFormat
 {
 public:
@@ -17,6 +18,7 @@ public:
         kPositions = 1u << 0,
         kNormals = 1u << 1,
         kColors = 1u << 2,
+        kPackedNormals = 1u << 3,
         kBinormals = 1u << 22,
         kTangents = 1u << 23
     };
@@ -27,6 +29,10 @@ public:
     bool hasPositions() const { return (_bits & kPositions) != 0; }
     bool hasNormals() const { return (_bits & kNormals) != 0; }
     bool hasColors() const { return (_bits & kColors) != 0; }
+    bool hasPackedNormals() const
+    {
+        return (_bits & (kNormals | kPackedNormals)) == (kNormals | kPackedNormals);
+    }
     bool hasBinormals() const { return (_bits & kBinormals) != 0; }
     bool hasTangents() const { return (_bits & kTangents) != 0; }
     unsigned int getBlendWeightCount() const { return (_bits >> 4) & 0xFu; }

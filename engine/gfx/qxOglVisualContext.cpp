@@ -2197,7 +2197,7 @@ bool qxOglVisualContext::bindArrays(int glMode, unsigned int lastVertex, bool in
         if (blended && !_data->blendedNormals.empty())
             glNormalPointer(GL_FLOAT, 0, _data->blendedNormals.data());
         else
-            glNormalPointer(GL_FLOAT, stride, at(layout.normal));
+            glNormalPointer(layout.format.hasPackedNormals() ? GL_BYTE : GL_FLOAT, stride, at(layout.normal));
     }
     else
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -2258,7 +2258,9 @@ bool qxOglVisualContext::blendVertices(const qxVertexArray* va, unsigned int las
         float p[3], q[3] = {0, 0, 0}, w[16];
         std::memcpy(p, vertex + layout.position, sizeof p);
         std::memcpy(w, vertex + layout.blendWeights, sizeof(float) * weights);
-        if (normals)
+        if (normals && layout.format.hasPackedNormals())
+            qxUnpackNormal(vertex + layout.normal, q);
+        else if (normals)
             std::memcpy(q, vertex + layout.normal, sizeof q);
         float* outP = &_data->blendedPositions[(size_t)v * 3];
         float* outN = normals ? &_data->blendedNormals[(size_t)v * 3] : nullptr;

@@ -43,7 +43,7 @@ qxVertexLayout::qxVertexLayout(qxVertexFormat f) : format(f)
         return at;
     };
     position = take(f.hasPositions(), 12);
-    normal = take(f.hasNormals(), 12);
+    normal = take(f.hasNormals(), f.hasPackedNormals() ? 4 : 12);
     color = take(f.hasColors(), 4);
     blendWeights = take(f.getBlendWeightCount() > 0, 4 * (int)f.getBlendWeightCount());
     // Blend indices are bytes; the next component starts on a 4-byte boundary.
@@ -101,8 +101,9 @@ int qxVertexLayout::elementSize(int component, qxVertexFormat format)
 {
     switch (component)
     {
-    case QX_GFX_VERTEX_COMPONENT_POSITION:
     case QX_GFX_VERTEX_COMPONENT_NORMAL:
+        return format.hasPackedNormals() ? 4 : 12;
+    case QX_GFX_VERTEX_COMPONENT_POSITION:
     case QX_GFX_VERTEX_COMPONENT_BINORMAL:
     case QX_GFX_VERTEX_COMPONENT_TANGENT:
         return 12;
@@ -118,6 +119,56 @@ int qxVertexLayout::elementSize(int component, qxVertexFormat format)
     }
     return 0;
 }
+
+// ---- Packed normals
+
+bool qxNormalPacksExactly(const float normal[3])
+{
+    for (int k = 0; k < 3; ++k)
+        if (normal[k] != 0.0f && normal[k] != 1.0f && normal[k] != -1.0f)
+            return false;
+    return true;
+}
+
+void qxPackNormal(const float normal[3], unsigned char packed[4])
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        // Rounded to the nearest step; not-a-number packs as 0.
+        const float scaled = std::clamp(normal[k] * 127.0f, -127.0f, 127.0f);
+        const auto c =
+            (signed char)(scaled == scaled ? (scaled < 0.0f ? scaled - 0.5f : scaled + 0.5f) : 0.0f);
+        std::memcpy(packed + k, &c, 1);
+    }
+    packed[3] = 0;
+}
+
+void qxUnpackNormal(const unsigned char packed[4], float normal[3])
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        signed char c;
+        std::memcpy(&c, packed + k, 1);
+        normal[k] = std::max(-1.0f, (float)c / 127.0f);
+    }
+}
+
+namespace
+{
+// One vertex's normal moved between layouts of either kind.
+void moveNormal(const unsigned char* from, bool fromPacked, unsigned char* to, bool toPacked)
+{
+    float n[3];
+    if (fromPacked)
+        qxUnpackNormal(from, n);
+    else
+        std::memcpy(n, from, sizeof n);
+    if (toPacked)
+        qxPackNormal(n, to);
+    else
+        std::memcpy(to, n, sizeof n);
+}
+} // namespace
 
 // ---- The array
 
@@ -223,7 +274,21 @@ void qxVertexArray::ownVertices() const
     self->_count = source->_count;
     unsigned char* to = qxGfxBlock(self, k_data);
     std::memcpy(to, from, (size_t)bytes);
-    if (layout.normal >= 0)
+    if (layout.normal >= 0 && layout.format.hasPackedNormals())
+    {
+        for (unsigned int v = 0; v < _count; ++v)
+        {
+            unsigned char* at = to + (size_t)v * (size_t)layout.stride + layout.normal;
+            for (int k = 0; k < 3; ++k)
+            {
+                signed char c;
+                std::memcpy(&c, at + k, 1);
+                c = (signed char)-c;
+                std::memcpy(at + k, &c, 1);
+            }
+        }
+    }
+    else if (layout.normal >= 0)
     {
         for (unsigned int v = 0; v < _count; ++v)
         {
@@ -282,6 +347,14 @@ int qxVertexArray::configure(unsigned int format, unsigned int count, unsigned i
                  ++set)
             {
                 int from = oldLayout.offsetOf(component, set), to = newLayout.offsetOf(component, set);
+                if (from >= 0 && to >= 0 && component == QX_GFX_VERTEX_COMPONENT_NORMAL)
+                {
+                    for (unsigned int v = 0; v < common; ++v)
+                        moveNormal(
+                            kept + (size_t)v * oldLayout.stride + from, oldLayout.format.hasPackedNormals(),
+                            fresh + (size_t)v * newLayout.stride + to, newLayout.format.hasPackedNormals());
+                    continue;
+                }
                 if (from < 0 || to < 0 ||
                     qxVertexLayout::elementSize(component, qxVertexFormat(format)) !=
                         qxVertexLayout::elementSize(component, qxVertexFormat(_format)))
@@ -386,7 +459,11 @@ bool qxVertexArray::getPosition(unsigned int i, Math::qxVec3f& p) const
 }
 void qxVertexArray::setNormal(unsigned int i, const Math::qxVec3f& n)
 {
-    put(written(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
+    unsigned char* at = written(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0);
+    if (at && qxVertexFormat(_format).hasPackedNormals())
+        moveNormal(reinterpret_cast<const unsigned char*>(&n), false, at, true);
+    else
+        put(at, n);
 }
 bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
 {
@@ -398,7 +475,13 @@ bool qxVertexArray::getNormal(unsigned int i, Math::qxVec3f& n) const
         n = Math::qxVec3f(-shown.x, -shown.y, -shown.z);
         return true;
     }
-    return get(element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0), n);
+    const unsigned char* at = element(i, QX_GFX_VERTEX_COMPONENT_NORMAL, 0);
+    if (at && qxVertexFormat(_format).hasPackedNormals())
+    {
+        moveNormal(at, true, reinterpret_cast<unsigned char*>(&n), false);
+        return true;
+    }
+    return get(at, n);
 }
 void qxVertexArray::setColor(unsigned int i, unsigned int packed)
 {
@@ -482,6 +565,9 @@ qxResult qxVertexArray::lock(qxComponentEditInfo* info)
     ownVertices();
     if (!info || info->_first >= _count)
         return Qon::kFailure;
+    if (info->_component == QX_GFX_VERTEX_COMPONENT_NORMAL && qxVertexFormat(_format).hasPackedNormals() &&
+        !configure(_format & ~qxVertexFormat::kPackedNormals, _count, _flags, nullptr))
+        return Qon::kFailure;
     unsigned char* at = element(info->_first, info->_component, info->_set);
     if (!at)
         return Qon::kFailure;
@@ -513,6 +599,13 @@ void qxVertexArray::copyVertex(qxVertexArray* dst, unsigned int dstIndex, const 
         {
             if (qxVertexLayout(format).offsetOf(component, set) < 0)
                 continue;
+            if (component == QX_GFX_VERTEX_COMPONENT_NORMAL)
+            {
+                Math::qxVec3f n;
+                if (src->getNormal(srcIndex, n) && dst->element(dstIndex, component, set))
+                    dst->setNormal(dstIndex, n);
+                continue;
+            }
             const int size = qxVertexLayout::elementSize(component, format);
             if (size != qxVertexLayout::elementSize(component, dst->getVertexFormat()) ||
                 size != qxVertexLayout::elementSize(component, src->getVertexFormat()))

@@ -31,6 +31,12 @@ struct qxVertexLayout
     int stride = 0;
 };
 
+// A normal packed as the format word's bit 3 keeps it: OpenGL reads each byte c as c / 127, so the
+// components 0, 1 and -1 come back as the very floats they were. Any other value comes back rounded.
+bool qxNormalPacksExactly(const float normal[3]);
+void qxPackNormal(const float normal[3], unsigned char packed[4]);
+void qxUnpackNormal(const unsigned char packed[4], float normal[3]);
+
 class qxVertexArray : public Core::qxObject
 {
     QX_DECLARE_CLASS(qxVertexArray)
@@ -104,8 +110,9 @@ public:
     bool getTangent(unsigned int i, Math::qxVec3f& t) const;
 
     // Opens one component for direct access (see qxComponentEditInfo); fails when the component
-    // is missing or the range lies outside the array. unlock closes it: readOnly 1 after reading,
-    // 0 after writing (which commits).
+    // is missing or the range lies outside the array. Packed normals are widened to floats first, so
+    // that whoever opens the normals finds the floats every other format holds. unlock closes it:
+    // readOnly 1 after reading, 0 after writing (which commits).
     qxResult lock(qxComponentEditInfo* info);
     void unlock(qxComponentEditInfo* info, int readOnly);
 

@@ -221,7 +221,9 @@ int findVertexCompare(const void* p, const void* q)
     int r = 0;
     if (!r && l.position >= 0)
         r = compareFloats(a + l.position, b + l.position, 3);
-    if (!r && l.normal >= 0)
+    for (int k = 0; !r && l.normal >= 0 && f.hasPackedNormals() && k < 3; ++k)
+        r = order(read<signed char>(a + l.normal + k), read<signed char>(b + l.normal + k));
+    if (!r && l.normal >= 0 && !f.hasPackedNormals())
         r = compareFloats(a + l.normal, b + l.normal, 3);
     if (!r && l.color >= 0)
         r = order(read<unsigned int>(a + l.color), read<unsigned int>(b + l.color));

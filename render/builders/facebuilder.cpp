@@ -422,6 +422,9 @@ public:
     qxSmartPointer<Qon::Sg::qxGeometry> Finish(const SideGeometry* front = nullptr);
     // The geometry of a side made as the other side's view, once that side is finished.
     qxSmartPointer<Qon::Sg::qxGeometry> FinishAsOtherSideOf(const SideGeometry& other);
+    // True once a side of packed normals was given a normal they cannot hold exactly: its part is
+    // made again with floats.
+    bool NeedsFloats() const { return inexact_.load(std::memory_order_relaxed); }
 
 private:
     void Unlock();
@@ -438,6 +441,9 @@ private:
     unsigned int indices_written_ = 0;
     bool back_ = false;
     bool locked_ = false;
+    bool packed_ = false;
+    // Set by whichever writer meets the normal first: writers of one side may run at once.
+    std::atomic<bool> inexact_{false};
     size_t uv_bytes_ = 0;
     unsigned char* index_data_ = nullptr;
     Qon::Gfx::qxComponentEditInfo positions_, normals_, texture_;
@@ -445,7 +451,8 @@ private:
 
 SideGeometry::SideGeometry(unsigned int capacity, unsigned int indices, int side, FaceGroup* face_group,
                            const float* reference_plane, unsigned int vertex_format, bool other_side_view)
-    : format_(vertex_format), capacity_(capacity), back_(side == 1)
+    : format_(vertex_format), capacity_(capacity), back_(side == 1),
+      packed_(Qon::Gfx::qxVertexFormat(vertex_format).hasPackedNormals())
 {
     geometry_.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
     if (NodeBuilder::UseDisplayList(face_group->_parentComponent))
@@ -487,8 +494,16 @@ SideGeometry::SideGeometry(unsigned int capacity, unsigned int indices, int side
     normals_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_NORMAL;
     texture_._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_TEXCOORD;
     const bool has_uv = Qon::Gfx::qxVertexFormat(format_).getTextureCoordSetCount() > 0;
+    // Packed normals are written beside the positions: opening them would widen them to floats.
     locked_ = array && array->getVertexCount() == capacity && array->lock(&positions_) == Qon::kSuccess &&
-              array->lock(&normals_) == Qon::kSuccess && (!has_uv || array->lock(&texture_) == Qon::kSuccess);
+              (packed_ || array->lock(&normals_) == Qon::kSuccess) &&
+              (!has_uv || array->lock(&texture_) == Qon::kSuccess);
+    if (locked_ && packed_)
+    {
+        const Qon::Gfx::qxVertexLayout layout(array->getVertexFormat());
+        normals_._data = static_cast<unsigned char*>(positions_._data) + (layout.normal - layout.position);
+        normals_._stride = positions_._stride;
+    }
     uv_bytes_ =
         locked_ && has_uv ? sizeof(float) * std::min(4u, array->getVertexFormat().getTextureCoordSize()) : 0;
     // Without the components at hand nothing writes the corners: they read as zeros, as a fresh array's.
@@ -541,8 +556,15 @@ void SideGeometry::WriteAt(size_t at, const FaceVertex* vertices, size_t count)
         const float uv[4] = {uvq[0], uvq[1], 0.0f, uvq[2]};
         std::memcpy(static_cast<unsigned char*>(positions_._data) + i * positions_._stride, v.position,
                     sizeof v.position);
-        std::memcpy(static_cast<unsigned char*>(normals_._data) + i * normals_._stride, normal,
-                    sizeof normal);
+        unsigned char* normal_at = static_cast<unsigned char*>(normals_._data) + i * normals_._stride;
+        if (packed_)
+        {
+            if (!Qon::Gfx::qxNormalPacksExactly(normal))
+                inexact_.store(true, std::memory_order_relaxed);
+            Qon::Gfx::qxPackNormal(normal, normal_at);
+        }
+        else
+            std::memcpy(normal_at, normal, sizeof normal);
         if (uv_bytes_)
             std::memcpy(static_cast<unsigned char*>(texture_._data) + i * texture_._stride, uv, uv_bytes_);
     }
@@ -577,7 +599,8 @@ void SideGeometry::Unlock()
     Qon::Gfx::qxVertexArray* array = attr_->getVertexArray();
     if (uv_bytes_)
         array->unlock(&texture_, 0);
-    array->unlock(&normals_, 0);
+    if (!packed_)
+        array->unlock(&normals_, 0);
     array->unlock(&positions_, 0);
     locked_ = false;
 }
@@ -619,10 +642,12 @@ qxSmartPointer<Qon::Sg::qxGeometry> SideGeometry::Finish(const SideGeometry* fro
     return geometry_;
 }
 
-unsigned int SideVertexFormat(const FaceGroup* face_group, int side, bool texture_coords = true)
+unsigned int SideVertexFormat(const FaceGroup* face_group, int side, bool texture_coords = true,
+                              bool packed_normals = false)
 {
     if (!texture_coords)
-        return FaceBuilder::kUntexturedVertexFormat;
+        return packed_normals ? FaceBuilder::kPackedUntexturedVertexFormat
+                              : FaceBuilder::kUntexturedVertexFormat;
     const bool projective =
         side == 1 ? face_group->_faceProperty.back_projective : face_group->_faceProperty.front_projective;
     return projective ? FaceBuilder::kProjectiveVertexFormat : FaceBuilder::kVertexFormat;
@@ -939,40 +964,60 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
     const size_t corners = first.back();
     FaceVertexList face_corners;
     FaceWeld weld;
+    // Normals go into four bytes where the driver reads them back as the floats they were; a draw
+    // recorded into a display list converts them by a rule of its own, so those keep floats.
+    const bool pack = !texture_coords && !NodeBuilder::UseDisplayList(face_group->_parentComponent);
     if (corners <= 0xFFFFFFFFu)
     {
         // Where the sides differ only in their normals' direction, the back shows the front's array.
-        const unsigned int front_format = SideVertexFormat(face_group, 0, texture_coords);
-        const unsigned int back_format = SideVertexFormat(face_group, 1, texture_coords);
+        const unsigned int front_format = SideVertexFormat(face_group, 0, texture_coords, pack);
+        const unsigned int back_format = SideVertexFormat(face_group, 1, texture_coords, pack);
         bool one_array = front_format == back_format;
         for (int i = 0; texture_coords && one_array && i < face_list->getCount(); ++i)
             one_array = !face_list->get(i) || SidesShareTextureCoords(face_list->get(i));
         const size_t parts = starts.size() - 1;
-        std::vector<std::unique_ptr<SideGeometry>> fronts, backs;
-        for (size_t part = 0; part < parts; ++part)
+        std::vector<std::unique_ptr<SideGeometry>> fronts(parts), backs(parts);
+        auto make_part = [&](size_t part, bool packed)
         {
             const auto capacity =
                 static_cast<unsigned int>(vertex_first[starts[part + 1]] - vertex_first[starts[part]]);
             const auto indices = static_cast<unsigned int>(first[starts[part + 1]] - first[starts[part]]);
-            fronts.push_back(
-                std::make_unique<SideGeometry>(capacity, indices, 0, face_group, nullptr, front_format));
-            backs.push_back(std::make_unique<SideGeometry>(capacity, indices, 1, face_group, nullptr,
-                                                           back_format, one_array));
-        }
-        bool fits = true;
-        // Faces are tessellated one by one when any of them breaks its promise.
-        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs);
-        for (size_t part = 0; !done && fits && part < parts; ++part)
-            for (size_t i = starts[part]; fits && i < starts[part + 1]; ++i)
+            fronts[part] =
+                std::make_unique<SideGeometry>(capacity, indices, 0, face_group, nullptr,
+                                               SideVertexFormat(face_group, 0, texture_coords, packed));
+            backs[part] = std::make_unique<SideGeometry>(
+                capacity, indices, 1, face_group, nullptr,
+                SideVertexFormat(face_group, 1, texture_coords, packed), one_array);
+        };
+        // Faces one after the other into a part; false where they outgrow it.
+        auto fill_part = [&](size_t part)
+        {
+            for (size_t i = starts[part]; i < starts[part + 1]; ++i)
             {
                 face_corners.clear();
                 TessellateFace(face_list->get((int)i), &face_corners);
                 weld.Weld(face_corners.data(), face_corners.size());
                 const std::vector<FaceVertex>& vertices = weld.vertices();
                 const std::vector<unsigned int>& indices = weld.indices();
-                fits =
-                    fronts[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size()) &&
-                    backs[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size());
+                if (!fronts[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size()) ||
+                    !backs[part]->Append(vertices.data(), vertices.size(), indices.data(), indices.size()))
+                    return false;
+            }
+            return true;
+        };
+        for (size_t part = 0; part < parts; ++part)
+            make_part(part, pack);
+        bool fits = true;
+        // Faces are tessellated one by one when any of them breaks its promise.
+        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs);
+        for (size_t part = 0; !done && fits && part < parts; ++part)
+            fits = fill_part(part);
+        // A part with a normal four bytes cannot hold is made again with floats.
+        for (size_t part = 0; fits && part < parts; ++part)
+            if (fronts[part]->NeedsFloats())
+            {
+                make_part(part, false);
+                fits = fill_part(part);
             }
         if (fits)
         {
@@ -1002,10 +1047,13 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
         for (unsigned int index : weld.indices())
             indices.push_back(base + index);
     }
+    const bool packed =
+        pack && std::all_of(vertices.begin(), vertices.end(),
+                            [](const FaceVertex& v) { return Qon::Gfx::qxNormalPacksExactly(v.normal); });
     SideGeometry front((unsigned int)vertices.size(), (unsigned int)indices.size(), 0, face_group, nullptr,
-                       SideVertexFormat(face_group, 0, texture_coords));
+                       SideVertexFormat(face_group, 0, texture_coords, packed));
     SideGeometry back((unsigned int)vertices.size(), (unsigned int)indices.size(), 1, face_group, nullptr,
-                      SideVertexFormat(face_group, 1, texture_coords));
+                      SideVertexFormat(face_group, 1, texture_coords, packed));
     for (SideGeometry* side : {&front, &back})
         side->Append(vertices.data(), vertices.size(), indices.data(), indices.size());
     SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());

@@ -83,6 +83,10 @@ public:
     static constexpr unsigned int kProjectiveVertexFormat = 0x03010003u;
     // Positions and normals alone, for faces drawn without a texture.
     static constexpr unsigned int kUntexturedVertexFormat = 0x00000003u;
+    // The same with each normal in four bytes (16 bytes a vertex instead of 24), for a part whose
+    // every normal the driver reads back as the float it was (components 0, 1 and -1 only, as every
+    // axis-aligned face's): the picture is the float array's.
+    static constexpr unsigned int kPackedUntexturedVertexFormat = 0x0000000Bu;
 
 private:
     Qon::qxSmartPointer<Qon::Sg::qxGroup> BuildFaceGraph();

@@ -605,6 +605,43 @@ TEST_F(SceneTest, MaterialColourChangeRecoloursTheNextFrameWithoutRebuilding)
     EXPECT_FALSE(graph.Update());
 }
 
+// Faces that all face along an axis, drawn from normals kept in bytes, are lit as the light predicts,
+// and so is the same group once an edit slants one of them after the first frame: the slanted face
+// takes the light's share along its new normal, its neighbours keep theirs.
+TEST_F(SceneTest, AFaceSlantedAfterTheFirstFrameTakesTheLightOfItsNewNormal)
+{
+    options_->SetEdgeColorMode(0);
+    LightAlongTheView();
+    CComponent* root = m_pModel->GetRootComponent();
+    Box(root, CPoint3d(-60, -20, -20), CPoint3d(-20, 20, 0));
+    CFace* face = Square(root, 20, -20, 40, 0);
+    const tavrel::utils::CColor front = options_->GetFaceFrontColor();
+    auto lit = [&](double share)
+    {
+        return tavrel::utils::CColor((int)(front.GetRed() * share + 0.5),
+                                     (int)(front.GetGreen() * share + 0.5),
+                                     (int)(front.GetBlue() * share + 0.5), 255);
+    };
+    std::vector<unsigned char> image = Frame();
+    EXPECT_TRUE(Near(image, -40, 0, lit(1.0)));
+    EXPECT_TRUE(Near(image, 40, 0, lit(1.0)));
+
+    // The square's far side raised by 0.75 of its width: its normal (0, -0.6, 0.8) takes 0.8 of the
+    // light along the view.
+    g_bUndoRecording = true;
+    CUndoManager* undo = m_pModel->GetUndoManager();
+    undo->StartOperation(1);
+    for (CVertex* vertex : {V(root, CPoint3d(20, 20, 0)), V(root, CPoint3d(60, 20, 0))})
+        vertex->SetPosition(CPoint3d(vertex->GetPosition().X(), 20, 30));
+    face->SetPlane(tavrel::geometry::CPlane(0, -0.6, 0.8, -12));
+    undo->CommitOperation(0);
+    g_bUndoRecording = false;
+    image = Frame();
+    EXPECT_TRUE(Near(image, 40, 0, lit(0.8)));
+    EXPECT_FALSE(Near(image, 40, 0, lit(1.0)));
+    EXPECT_TRUE(Near(image, -40, 0, lit(1.0)));
+}
+
 TEST_F(SceneTest, ACameraFacingComponentTurnsWithoutAnUndoStepOrARebuild)
 {
     CComponentDefinition* definition = Diagonal(u"Sign", 10);

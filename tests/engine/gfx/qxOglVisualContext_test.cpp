@@ -230,6 +230,172 @@ TEST_F(qxDrawTest, LitFrontFacesAreLitAlikeWithBacksCulledOrNot)
     context->deleteLight(light);
 }
 
+// The driver reads a normal packed in signed bytes (each c standing for c / 127) as the very floats 0, 1
+// and -1 its float array held: a program shown the bits of each normal it is given finds the floats'
+// bits, and faces lit from either array give the same pixels, lit as the light predicts, one-sided,
+// with their backs culled and drawn as their other side's view.
+TEST_F(qxDrawTest, PackedNormalsAreReadAsTheFloatsTheyStandFor)
+{
+    // Every normal of components 0, 1 and -1, one a vertex, each drawn as a point whose colour is
+    // the bits of the normal the vertex stage was given.
+    constexpr unsigned int kNormals = 27;
+    const unsigned int packed =
+        qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kPackedNormals;
+    ASSERT_EQ(vertices->configure(packed, kNormals, 0, context), 1);
+    for (unsigned int i = 0; i < kNormals; ++i)
+    {
+        vertices->setPosition(i, Math::qxVec3f((float(i) + 0.5f) / 16.0f - 1.0f, 0.0f, 0.0f));
+        vertices->setNormal(
+            i, Math::qxVec3f(float(int(i % 3) - 1), float(int(i / 3 % 3) - 1), float(int(i / 9) - 1)));
+    }
+    auto compiled = [](GLenum kind, const char* text)
+    {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        return shader;
+    };
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compiled(GL_VERTEX_SHADER, "#version 330 compatibility\n"
+                                                       "flat out uvec3 bits;\n"
+                                                       "void main() { bits = floatBitsToUint(gl_Normal);\n"
+                                                       "  gl_Position = gl_Vertex; gl_PointSize = 1.0; }\n"));
+    glAttachShader(program, compiled(GL_FRAGMENT_SHADER, "#version 330 compatibility\n"
+                                                         "flat in uvec3 bits; out uvec4 colour;\n"
+                                                         "void main() { colour = uvec4(bits, 1u); }\n"));
+    glLinkProgram(program);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    ASSERT_EQ(linked, GL_TRUE);
+    GLuint texture = 0, framebuffer = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32UI, 32, 1, 0, GL_RGBA_INTEGER, GL_UNSIGNED_INT, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+    glViewport(0, 0, 32, 1);
+    glUseProgram(program);
+    context->setVertexArray(vertices);
+    EXPECT_EQ(context->draw(QX_GFX_DRAW_POINTS, kNormals, 0), Qon::kSuccess);
+    std::vector<GLuint> bits(32 * 4);
+    glReadPixels(0, 0, 32, 1, GL_RGBA_INTEGER, GL_UNSIGNED_INT, bits.data());
+    glUseProgram(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, kWidth, kHeight);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+    glDeleteProgram(program);
+    for (unsigned int i = 0; i < kNormals; ++i)
+    {
+        Math::qxVec3f n;
+        ASSERT_TRUE(vertices->getNormal(i, n));
+        const float want[3] = {float(int(i % 3) - 1), float(int(i / 3 % 3) - 1), float(int(i / 9) - 1)};
+        for (int k = 0; k < 3; ++k)
+        {
+            GLuint wantBits = 0;
+            std::memcpy(&wantBits, &want[k], sizeof wantBits);
+            EXPECT_EQ(bits[i * 4 + k], wantBits) << "normal " << i << " component " << k;
+        }
+        EXPECT_EQ(bits[i * 4 + 3], 1u) << "normal " << i << " was drawn";
+    }
+
+    // Four columns of normals (0, 0, 1), (1, 0, 0), (-1, 0, 0) and (0, 0, -1), the left two turned to
+    // the eye, the right two away; a light travelling into the screen and to the left.
+    const Math::qxVec3f columnNormals[4] = {{0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 0, -1}};
+    auto columns = [&](unsigned int format)
+    {
+        qxSmartPointer<qxVertexArray> va;
+        va.adopt(qxVertexArray::_instantiateFromPool(nullptr));
+        EXPECT_EQ(va->configure(format, 24, 0, context), 1);
+        for (unsigned int c = 0; c < 4; ++c)
+        {
+            const float x0 = -1.0f + 0.5f * float(c), x1 = x0 + 0.5f;
+            const bool away = c >= 2;
+            // Wound counter-clockwise as seen for the two turned to the eye.
+            const Math::qxVec3f corners[6] = {{x0, -1, 0}, {x1, -1, 0}, {x1, 1, 0},
+                                              {x0, -1, 0}, {x1, 1, 0},  {x0, 1, 0}};
+            for (unsigned int k = 0; k < 6; ++k)
+            {
+                const unsigned int at = away ? (k % 3 == 1 ? k + 1 : (k % 3 == 2 ? k - 1 : k)) : k;
+                va->setPosition(c * 6 + k, corners[at]);
+                va->setNormal(c * 6 + k, columnNormals[c]);
+            }
+        }
+        return va;
+    };
+    const qxSmartPointer<qxVertexArray> floats =
+        columns(qxVertexFormat::kPositions | qxVertexFormat::kNormals);
+    const qxSmartPointer<qxVertexArray> bytes = columns(packed);
+    context->setLightingState(true);
+    context->setSceneAmbient(Math::qxVec4f(0, 0, 0, 1));
+    const int light = context->createLight(QX_GFX_LIGHT_TYPE_DIRECTIONAL);
+    ASSERT_GE(light, 0);
+    context->setLightDirection(light, Math::qxVec3f(-0.6f, 0, -0.8f));
+    context->setLightAmbient(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightDiffuse(light, Math::qxVec4f(1, 1, 1, 1));
+    context->setLightSpecular(light, Math::qxVec4f(0, 0, 0, 1));
+    context->setLightState(light, true);
+    context->setMaterial(Math::qxVec4f(0, 0, 0, 1), Math::qxVec4f(0.5f, 0.25f, 1, 1),
+                         Math::qxVec4f(0, 0, 0, 1), Math::qxVec4f(0, 0, 0, 1), 0);
+    struct Case
+    {
+        const char* what;
+        bool culled;
+        QX_GFX_CULL_FACE_MODE mode;
+        bool view;
+    };
+    for (const Case& c : {Case{"one-sided", false, QX_GFX_CULL_FACE_MODE_BACK, false},
+                          Case{"backs culled", true, QX_GFX_CULL_FACE_MODE_BACK, false},
+                          Case{"the other side's view", true, QX_GFX_CULL_FACE_MODE_FRONT, true}})
+    {
+        SCOPED_TRACE(c.what);
+        context->setCullFaceState(c.culled);
+        context->setCullFaceMode(c.mode);
+        std::vector<unsigned char> shown[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            qxSmartPointer<qxVertexArray> drawn = k == 0 ? floats : bytes;
+            if (c.view)
+            {
+                drawn.adopt(qxVertexArray::_instantiateFromPool(nullptr));
+                drawn->mirrorNormalsOf(k == 0 ? floats.get() : bytes.get());
+            }
+            context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+            context->setVertexArray(drawn);
+            EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 8, 0), Qon::kSuccess);
+            shown[k] = readPixels();
+        }
+        EXPECT_TRUE(shown[0] == shown[1]);
+        // The diffuse colour times the light's share along each normal: 0.8 facing the eye, 0.6 to
+        // the right, none to the left or away.
+        const float share[4] = {0.8f, 0.6f, 0.0f, 0.0f};
+        for (int column = 0; column < 4; ++column)
+        {
+            const bool drawnHere = c.view ? column >= 2 : (!c.culled || column < 2);
+            const unsigned int p = pixel(shown[1], column * kWidth / 4 + kWidth / 8, kHeight / 2);
+            if (!drawnHere)
+            {
+                EXPECT_EQ(p, kBlack) << column;
+                continue;
+            }
+            // The view's back faces are lit two-sided, their normals reversed: the away columns'
+            // (-1, 0, 0) and (0, 0, -1) become (1, 0, 0) and (0, 0, 1). Lit one-sided, they face away
+            // from the light.
+            const float f = c.view ? share[3 - column] : share[column];
+            EXPECT_NEAR(int(p & 0xFF), int(127.5f * f + 0.5f), 1) << column;
+            EXPECT_NEAR(int((p >> 8) & 0xFF), int(63.75f * f + 0.5f), 1) << column;
+            EXPECT_NEAR(int((p >> 16) & 0xFF), int(255.0f * f + 0.5f), 1) << column;
+        }
+    }
+    context->setVertexArray(nullptr);
+    context->setCullFaceState(false);
+    context->setLightingState(false);
+    context->deleteLight(light);
+}
+
 // A draw of many primitives from memory draws every one of them, the first, one halfway and the last
 // alike, however the context hands them to OpenGL.
 TEST_F(qxDrawTest, LargeDrawsFromMemoryDrawEveryPrimitive)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "engine/core/qxDazCore.h"
 #include "engine/core/qxMemoryPool.h"
@@ -373,6 +374,134 @@ TEST_F(qxArrayTest, CopyVertexCopiesTheNamedComponents)
     EXPECT_EQ(uv.x, 0.0f); // not named in the format
     src->release();
     dst->release();
+}
+
+// Normals packed in four bytes: every normal of components 0, 1 and -1 comes back as the floats it
+// was, whichever road reads it (one by one, the other side's view, a copy, a new format, a lock); any
+// other comes back as OpenGL reads its bytes.
+TEST_F(qxArrayTest, PackedNormalsComeBackAsTheFloatsTheyStandFor)
+{
+    const unsigned int packed =
+        qxVertexFormat::kPositions | qxVertexFormat::kNormals | qxVertexFormat::kPackedNormals;
+    const qxVertexLayout layout{qxVertexFormat(packed)};
+    EXPECT_EQ(layout.stride, 16);
+    EXPECT_EQ(layout.normal, 12);
+    EXPECT_EQ(qxVertexLayout::elementSize(QX_GFX_VERTEX_COMPONENT_NORMAL, qxVertexFormat(packed)), 4);
+    // The packing bit alone names no normals.
+    EXPECT_EQ(
+        qxVertexLayout(qxVertexFormat(qxVertexFormat::kPositions | qxVertexFormat::kPackedNormals)).stride,
+        12);
+
+    std::vector<Math::qxVec3f> exact;
+    for (int i = 0; i < 27; ++i)
+        exact.emplace_back(float(i % 3 - 1), float(i / 3 % 3 - 1), float(i / 9 - 1));
+    auto filled = [&](unsigned int format)
+    {
+        qxVertexArray* va = qxVertexArray::_instantiateFromPool(nullptr);
+        EXPECT_EQ(va->configure(format, (unsigned int)exact.size(), 0, nullptr), 1);
+        for (unsigned int i = 0; i < exact.size(); ++i)
+        {
+            va->setPosition(i, Math::qxVec3f(float(i), 0.5f, -2.0f));
+            va->setNormal(i, exact[i]);
+        }
+        return va;
+    };
+    // Each road's array (a reference of its own) and the sign its normals carry against `exact`.
+    struct Road
+    {
+        const char* what;
+        float sign;
+        std::function<qxVertexArray*(qxVertexArray*)> read;
+    };
+    const Road roads[] = {
+        {"read one by one", 1.0f,
+         [](qxVertexArray* va)
+         {
+             va->ref();
+             return va;
+         }},
+        {"the other side's view", -1.0f,
+         [](qxVertexArray* va)
+         {
+             qxVertexArray* back = qxVertexArray::_instantiateFromPool(nullptr);
+             back->mirrorNormalsOf(va);
+             return back;
+         }},
+        {"the other side's own copy", -1.0f,
+         [](qxVertexArray* va)
+         {
+             qxVertexArray* back = qxVertexArray::_instantiateFromPool(nullptr);
+             back->mirrorNormalsOf(va);
+             (void)back->getData();
+             EXPECT_EQ(back->getNormalMirrorSource(), nullptr);
+             return back;
+         }},
+        {"copied vertex by vertex into floats", 1.0f,
+         [](qxVertexArray* va)
+         {
+             qxVertexArray* floats = qxVertexArray::_instantiateFromPool(nullptr);
+             EXPECT_EQ(floats->configure(0x3u, va->getVertexCount(), 0, nullptr), 1);
+             for (unsigned int i = 0; i < va->getVertexCount(); ++i)
+                 qxVertexArray::copyVertex(floats, i, va, i, va->getVertexFormat());
+             return floats;
+         }},
+        {"reconfigured as floats", 1.0f,
+         [](qxVertexArray* va)
+         {
+             EXPECT_EQ(va->configure(0x3u, va->getVertexCount(), 0, nullptr), 1);
+             va->ref();
+             return va;
+         }},
+    };
+    for (const Road& road : roads)
+    {
+        SCOPED_TRACE(road.what);
+        qxVertexArray* va = filled(packed);
+        ASSERT_EQ(va->getStride(), 16);
+        qxVertexArray* read = road.read(va);
+        for (unsigned int i = 0; i < exact.size(); ++i)
+        {
+            Math::qxVec3f p, n;
+            ASSERT_TRUE(read->getPosition(i, p) && read->getNormal(i, n));
+            EXPECT_EQ(p, Math::qxVec3f(float(i), 0.5f, -2.0f));
+            EXPECT_EQ(n,
+                      Math::qxVec3f(road.sign * exact[i].x, road.sign * exact[i].y, road.sign * exact[i].z))
+                << i;
+        }
+        read->release();
+        va->release();
+    }
+
+    // A lock of the normals widens them to floats, which the caller may read and write.
+    qxVertexArray* va = filled(packed);
+    qxComponentEditInfo info;
+    info._component = QX_GFX_VERTEX_COMPONENT_NORMAL;
+    ASSERT_EQ(va->lock(&info), Qon::kSuccess);
+    EXPECT_EQ((unsigned int)va->getVertexFormat(), 0x3u);
+    EXPECT_EQ(info._stride, 24u);
+    for (unsigned int i = 0; i < exact.size(); ++i)
+    {
+        float n[3];
+        std::memcpy(n, static_cast<unsigned char*>(info._data) + i * info._stride, sizeof n);
+        EXPECT_EQ(Math::qxVec3f(n[0], n[1], n[2]), exact[i]) << i;
+    }
+    va->unlock(&info, 1);
+    va->release();
+
+    // Floats made packed keep them; a normal bytes cannot hold comes back as OpenGL reads its bytes,
+    // c / 127.
+    qxVertexArray* floats = filled(0x3u);
+    floats->setNormal(1, Math::qxVec3f(0.6f, 0.0f, -0.8f));
+    ASSERT_EQ(floats->configure(packed, (unsigned int)exact.size(), 0, nullptr), 1);
+    Math::qxVec3f n;
+    ASSERT_TRUE(floats->getNormal(0, n));
+    EXPECT_EQ(n, exact[0]);
+    ASSERT_TRUE(floats->getNormal(1, n));
+    EXPECT_EQ(n, Math::qxVec3f(76.0f / 127.0f, 0.0f, -102.0f / 127.0f));
+    floats->release();
+    const float slanted[3] = {0.6f, 0.0f, 0.8f}, axis[3] = {0.0f, -1.0f, 0.0f};
+    EXPECT_FALSE(qxNormalPacksExactly(slanted));
+    EXPECT_TRUE(qxNormalPacksExactly(axis));
 }
 
 TEST_F(qxArrayTest, IndexAndLengthArrays)

@@ -529,6 +529,101 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
     EXPECT_EQ(max, high);
 }
 
+// Drawn untextured, a part of a group keeps its normals in four bytes where every one of them is read
+// back as the float it was (the axis-aligned faces' 0, 1 and -1), and floats where any other normal is
+// among them: its slanted face's part alone in a large group, the whole of a small one. Either way
+// every normal reads back as the faces' tessellation gives it.
+TEST_F(FaceBuilderTest, PartsKeepNormalsInBytesOnlyWhereEveryNormalReadsBackExactly)
+{
+    // Faces apart from each other: their corners need no search for a vertex already made.
+    auto face = [&](const std::vector<P>& corners, const tavrel::geometry::CPlane& plane)
+    {
+        CComponent* owner = m_pModel->GetRootComponent();
+        std::vector<CVertex*> ring;
+        for (const P& corner : corners)
+            ring.push_back(new CVertex(corner));
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < ring.size(); ++i)
+        {
+            edges.push_back(new CEdge(ring[i], ring[(i + 1) % ring.size()], false));
+            owner->AddElement(edges.back());
+        }
+        auto* made = new CFace(static_cast<int>(edges.size()), edges.data(), plane);
+        owner->AddElement(made);
+        return made;
+    };
+    auto square = [&](double x, double y) {
+        return face({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}, {0, 0, 1, 0});
+    };
+    auto away = [&](double x, double y) {
+        return face({{x, y, 0}, {x, y + 1, 0}, {x + 1, y + 1, 0}, {x + 1, y, 0}}, {0, 0, -1, 0});
+    };
+    // Rising 0.75 over 1 along y: the normal (0, -0.6, 0.8).
+    auto slanted = [&](double x, double y) {
+        return face({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0.75}, {x, y + 1, 0.75}},
+                    {0, -0.6, 0.8, 0.6 * y});
+    };
+    struct Case
+    {
+        const char* what;
+        int faces;
+        int slanted_at; // -1: none
+    };
+    for (const Case& c : {Case{"squares both ways", 40, -1}, Case{"one slanted among them", 40, 17},
+                          Case{"a large group, one slanted", 24000, 15000}})
+    {
+        SCOPED_TRACE(c.what);
+        FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+        std::vector<CFace*> faces;
+        for (int i = 0; i < c.faces; ++i)
+        {
+            const double x = 2.0 * (i % 200) + 1000.0 * c.faces, y = 2.0 * (i / 200);
+            faces.push_back(i == c.slanted_at ? slanted(x, y) : i % 2 ? away(x, y) : square(x, y));
+            builder.AddFace(faces.back());
+        }
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+        ASSERT_EQ(graph->getChildCount(), 1);
+        FaceGroup* group = Group(graph, 0);
+        FaceBuilder::BuildBulkGeometry(group, false);
+        FaceVertexList expected;
+        for (CFace* face : faces)
+            FaceBuilder::TessellateFace(face, &expected);
+        const std::vector<Qon::Sg::qxGeometry*> fronts = Parts(group->_bulkGeometry[0]);
+        const std::vector<Qon::Sg::qxGeometry*> backs = Parts(group->_bulkGeometry[1]);
+        ASSERT_EQ(fronts.size(), backs.size());
+        EXPECT_EQ(fronts.size() > 1, c.faces > 20000);
+        size_t next = 0, float_parts = 0;
+        for (size_t at = 0; at < fronts.size(); ++at)
+        {
+            auto* attr = static_cast<FaceGeometryAttr*>(fronts[at]->getGeometryAttr(0));
+            Qon::Gfx::qxVertexArray* front = attr->getVertexArray();
+            Qon::Gfx::qxVertexArray* back =
+                static_cast<FaceGeometryAttr*>(backs[at]->getGeometryAttr(0))->getVertexArray();
+            EXPECT_EQ(back->getNormalMirrorSource(), front);
+            const std::vector<unsigned int> corners = CornerVertices(attr);
+            bool exact = true;
+            for (size_t k = 0; k < corners.size(); ++k)
+            {
+                const FaceVertex& v = expected[next + k];
+                exact = exact && v.normal[1] == 0.0f;
+                Qon::Math::qxVec3f n, m;
+                ASSERT_TRUE(front->getNormal(corners[k], n) && back->getNormal(corners[k], m));
+                ASSERT_EQ(n, Qon::Math::qxVec3f(v.normal[0], v.normal[1], v.normal[2])) << next + k;
+                ASSERT_EQ(m, Qon::Math::qxVec3f(-v.normal[0], -v.normal[1], -v.normal[2])) << next + k;
+            }
+            next += corners.size();
+            float_parts += !exact;
+            EXPECT_EQ((unsigned int)front->getVertexFormat(), exact
+                                                                  ? FaceBuilder::kPackedUntexturedVertexFormat
+                                                                  : FaceBuilder::kUntexturedVertexFormat)
+                << at;
+            EXPECT_EQ(front->getStride(), exact ? 16 : 24) << at;
+        }
+        EXPECT_EQ(next, expected.size());
+        EXPECT_EQ(float_parts, c.slanted_at >= 0 ? 1u : 0u);
+    }
+}
+
 // Sides draw their faces' triangles through indices into the faces' corners kept once: whatever the
 // faces (many corners, holes, outlines that are not convex) and however many vertices a group has,
 // the corners the indices name, part after part, are the corners tessellating the faces one after the
@@ -744,8 +839,8 @@ TEST_F(FaceBuilderTest, BulkGeometryHoldsEveryFaceOfTheGroupOncePerSide)
     EXPECT_FALSE(FaceBuilder::BulkGeometryHasTextureCoords(placed_group));
     Qon::Gfx::qxVertexArray* plain_front = Attr(placed_group->_bulkGeometry[0])->getVertexArray();
     Qon::Gfx::qxVertexArray* plain_back = Attr(placed_group->_bulkGeometry[1])->getVertexArray();
-    EXPECT_EQ((unsigned int)plain_front->getVertexFormat(), FaceBuilder::kUntexturedVertexFormat);
-    EXPECT_EQ(plain_front->getStride(), 24);
+    EXPECT_EQ((unsigned int)plain_front->getVertexFormat(), FaceBuilder::kPackedUntexturedVertexFormat);
+    EXPECT_EQ(plain_front->getStride(), 16);
     EXPECT_EQ(plain_back->getNormalMirrorSource(), plain_front);
     ASSERT_EQ(plain_front->getVertexCount(), 4u);
     for (unsigned int i = 0; i < 4; ++i)

@@ -242,7 +242,8 @@ TEST_F(FaceGroupShaderTest, FacesKeepTextureCoordinatesOnlyOnceADrawTexturesThem
         }
         return false;
     };
-    constexpr unsigned int kUntextured = 0x00000003u, kTextured = 0x00010003u;
+    // Untextured, the square's normals (0, 0, 1) are kept in bytes.
+    constexpr unsigned int kUntextured = FaceBuilder::kPackedUntexturedVertexFormat, kTextured = 0x00010003u;
     struct Case
     {
         const char* name;
