@@ -120,6 +120,11 @@ public:
     bool m_bHidden;
     // On the list of the part whose regions are being traced.
     bool m_bTracing = false;
+    // The sides of the edge that traced regions walk before their edge uses are made (kTracedForward,
+    // kTracedBackward): a page's regions are made one at a time as they are filled.
+    unsigned char m_tracedSides = 0;
+    static constexpr unsigned char kTracedForward = 1;
+    static constexpr unsigned char kTracedBackward = 2;
     CEdge* m_pSource;
     // The order the run made its edges in: sets of them follow it, not where they were allocated.
     std::uint64_t m_number = 0;
@@ -492,6 +497,9 @@ private:
         tavrel::geometry::CBoundingBox2d box;
     };
     std::vector<tavrel::geometry::CPoint2d> m_tracedPoints;
+    // The half edge each of those points starts: its arrangement edge, the lowest bit set where the
+    // walk went along it backwards.
+    std::vector<std::uintptr_t> m_tracedWalk;
     std::vector<TracedFace> m_tracedRegions;
     std::vector<TracedFace> m_tracedOutlines;
     size_t m_tracedRegionsFrom = 0;
@@ -501,6 +509,13 @@ private:
     // being built are the ones it traced.
     const TracedFace* FindTraced(const std::vector<TracedFace>& traced, size_t from,
                                  const std::vector<CFace*>& list, size_t index) const;
+    // Tracing, each region made as it is found or, where bMakeRegions is false, listed as null and
+    // left to be made from its entry when it is needed: a large page's regions and their edge uses
+    // would otherwise all be held at once.
+    bool TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions, std::vector<CFace*>& outlines,
+                    bool bMakeRegions);
+    // The region of an entry of m_tracedRegions, made from its walk and kept in the entry.
+    CFace* MakeTracedRegion(TracedFace& traced);
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
     CHlrClipScratch m_clipScratch;
