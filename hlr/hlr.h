@@ -512,8 +512,8 @@ private:
     // Tracing, each region made as it is found or, where bMakeRegions is false, listed as null and
     // left to be made from its entry when it is needed: a large page's regions and their edge uses
     // would otherwise all be held at once.
-    bool TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions, std::vector<CFace*>& outlines,
-                    bool bMakeRegions);
+    bool TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
+                    std::vector<CFace*>& outlines, bool bMakeRegions);
     // The region of an entry of m_tracedRegions, made from its walk and kept in the entry.
     CFace* MakeTracedRegion(TracedFace& traced);
     std::vector<tavrel::geometry::CPoint3d> m_points;
@@ -546,6 +546,9 @@ private:
     // stays small.
     static constexpr size_t kHideBatch = 1 << 15;
     bool m_bBatching = false;
+    // Set by a whole run, whose items and index serve nothing after its regions are filled: they go
+    // before the lines are drawn, which then take their room.
+    bool m_bItemsEndWithRegions = false;
     std::vector<PendingSegment> m_pending;
     std::vector<HidePart> m_hideParts;
     // Lets go of what the waiting segments and the parts held.

@@ -527,6 +527,11 @@ void CHlr::DrawArrangement()
     {
         BuildRegions();
     }
+    if (m_bItemsEndWithRegions)
+    {
+        m_index.Release();
+        m_items.Release();
+    }
     DrawArrangementLines();
 }
 

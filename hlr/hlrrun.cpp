@@ -328,6 +328,8 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
                 std::vector<ModelBox>().swap(m_itemModelBoxes);
                 m_index.KeepGridOnly();
                 BeginProgressStage(95.0, 6 * m_hlrEdges.size());
+                CHlrRestore<bool> itemsEnd(m_bItemsEndWithRegions);
+                m_bItemsEndWithRegions = true;
                 DrawArrangement();
                 ReleaseOctrees();
             }
