@@ -546,9 +546,14 @@ private:
     // stays small.
     static constexpr size_t kHideBatch = 1 << 15;
     bool m_bBatching = false;
-    // Set by a whole run, whose items and index serve nothing after its regions are filled: they go
-    // before the lines are drawn, which then take their room.
+    // Set by a whole run, whose items and index serve nothing once its regions' colours are known:
+    // they go before the regions are filled and the lines drawn, which then take their room.
     bool m_bItemsEndWithRegions = false;
+    void ReleaseItems()
+    {
+        m_index.Release();
+        m_items.Release();
+    }
     std::vector<PendingSegment> m_pending;
     std::vector<HidePart> m_hideParts;
     // Lets go of what the waiting segments and the parts held.

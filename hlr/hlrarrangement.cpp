@@ -528,10 +528,7 @@ void CHlr::DrawArrangement()
         BuildRegions();
     }
     if (m_bItemsEndWithRegions)
-    {
-        m_index.Release();
-        m_items.Release();
-    }
+        ReleaseItems();
     DrawArrangementLines();
 }
 
@@ -839,23 +836,33 @@ void CHlr::BuildRegions()
             face->Erase();
         face = nullptr;
     }
+    // Every region's colour is asked of the items before any is filled, so that a whole run's items
+    // can go first and the regions' outlines take their room.
+    std::vector<CColor> colours(regions.size());
+    std::vector<unsigned char> coloured(regions.size(), 0);
+    for (size_t i = 0; i < regions.size(); ++i)
+    {
+        const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+        KV_ASSERT(NULL != regions[i] || NULL != pTraced);
+        // Cutting holes leaves a region's outer loop as it was traced.
+        if (pTraced != nullptr)
+            coloured[i] = GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colours[i]) ? 1 : 0;
+        else if (regions[i] != nullptr)
+            coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
+    }
+    if (m_bItemsEndWithRegions)
+        ReleaseItems();
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace*& face = regions[i];
         const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
-        KV_ASSERT(NULL != face || NULL != pTraced);
         if (face == nullptr && pTraced == nullptr)
             continue;
         // A region without holes is made only now, and its blocks go to the next one when it is filled.
         if (face == nullptr)
             face = MakeTracedRegion(m_tracedRegions[i - m_tracedRegionsFrom]);
-        // Cutting holes leaves a region's outer loop as it was traced.
-        CColor colour;
-        const bool bColoured = pTraced != nullptr
-                                   ? GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colour)
-                                   : GetRegionColor(face, colour);
-        if (bColoured && m_pOutput != nullptr)
-            m_pOutput->FillRegion(colour, face);
+        if (coloured[i] != 0 && m_pOutput != nullptr)
+            m_pOutput->FillRegion(colours[i], face);
         face->Erase();
         face = nullptr;
     }
