@@ -127,10 +127,11 @@ public:
     static constexpr unsigned char kTracedBackward = 2;
     CEdge* m_pSource;
     // The order the run made its edges in: sets of them follow it, not where they were allocated.
-    std::uint64_t m_number = 0;
+    // Thirty-two bits each, as the edges of a run that made more would take hundreds of gigabytes.
+    std::uint32_t m_number = 0;
     // Where the run lists the edge, so that taking it off the list finds it at once; none for an edge
     // the run does not list.
-    size_t m_slot = static_cast<size_t>(-1);
+    std::uint32_t m_slot = UINT32_MAX;
 };
 
 // A line drawn on top of the regions.
@@ -602,7 +603,7 @@ private:
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
     std::unique_ptr<CHlrVertexIndex> m_pVertices;
-    std::uint64_t m_hlrEdgesMade = 0;
+    std::uint32_t m_hlrEdgesMade = 0;
 
     tavrel::utils::IProgressCallback* m_pProgress = nullptr;
     std::uint64_t m_progressTicks = 0;
