@@ -489,6 +489,9 @@ void CHlr::OutputVisibleLines()
     {
         std::vector<double> segments;
         CollectAllFaceIntersections(segments);
+        // The items' boxes in the model served that search alone: the hiding's arrangement takes
+        // their room.
+        std::vector<ModelBox>().swap(m_itemModelBoxes);
         // Their points are already projected.
         CHlrRestore<double> restore(m_perspectiveDistance);
         m_perspectiveDistance = 0.0;
