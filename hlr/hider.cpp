@@ -650,14 +650,26 @@ void CHlr::HidePending()
     if (m_hideParts.size() < parts)
         m_hideParts.resize(parts);
     const size_t n = static_cast<size_t>(std::max(m_items.GetCount(), 0));
+    // The parts' room is made here, on the run's thread: made on the pool's threads it would come from
+    // heaps of their own, which the run's later work cannot use.
+    for (unsigned part = 0; part < parts; ++part)
+    {
+        HidePart& work = m_hideParts[part];
+        if (work.candidates.size() < std::max<size_t>(n, 1))
+            work.candidates.resize(std::max<size_t>(n, 1));
+        if (work.collected.size() < n + 1)
+            work.collected.assign(n + 1, 0);
+        // Most segments keep one piece or none.
+        work.pieces.reserve(4 * (count / parts + 1));
+        work.clipped.reserve(64);
+        for (std::vector<double>* pList : {&work.clip.visible, &work.clip.outside, &work.clip.merged,
+                                           &work.clip.crossings, &work.clip.overlaps})
+            pList->reserve(256);
+    }
     platform::RunInParts(parts, count,
-                         [this, n](unsigned part, size_t begin, size_t end)
+                         [this](unsigned part, size_t begin, size_t end)
                          {
                              HidePart& work = m_hideParts[part];
-                             if (work.candidates.size() < std::max<size_t>(n, 1))
-                                 work.candidates.resize(std::max<size_t>(n, 1));
-                             if (work.collected.size() < n + 1)
-                                 work.collected.assign(n + 1, 0);
                              work.pieces.clear();
                              for (size_t i = begin; i < end; ++i)
                              {

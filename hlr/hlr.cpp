@@ -555,7 +555,7 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
     }
     auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
     pEdge->m_number = m_hlrEdgesMade++;
-    pEdge->m_slot = m_hlrEdges.size();
+    pEdge->m_slot = static_cast<std::uint32_t>(m_hlrEdges.size());
     m_hlrEdges.push_back(pEdge);
     return pEdge;
 }

@@ -120,12 +120,18 @@ public:
     bool m_bHidden;
     // On the list of the part whose regions are being traced.
     bool m_bTracing = false;
+    // The sides of the edge that traced regions walk before their edge uses are made (kTracedForward,
+    // kTracedBackward): a page's regions are made one at a time as they are filled.
+    unsigned char m_tracedSides = 0;
+    static constexpr unsigned char kTracedForward = 1;
+    static constexpr unsigned char kTracedBackward = 2;
     CEdge* m_pSource;
     // The order the run made its edges in: sets of them follow it, not where they were allocated.
-    std::uint64_t m_number = 0;
+    // Thirty-two bits each, as the edges of a run that made more would take hundreds of gigabytes.
+    std::uint32_t m_number = 0;
     // Where the run lists the edge, so that taking it off the list finds it at once; none for an edge
     // the run does not list.
-    size_t m_slot = static_cast<size_t>(-1);
+    std::uint32_t m_slot = UINT32_MAX;
 };
 
 // A line drawn on top of the regions.
@@ -492,6 +498,9 @@ private:
         tavrel::geometry::CBoundingBox2d box;
     };
     std::vector<tavrel::geometry::CPoint2d> m_tracedPoints;
+    // The half edge each of those points starts: its arrangement edge, the lowest bit set where the
+    // walk went along it backwards.
+    std::vector<std::uintptr_t> m_tracedWalk;
     std::vector<TracedFace> m_tracedRegions;
     std::vector<TracedFace> m_tracedOutlines;
     size_t m_tracedRegionsFrom = 0;
@@ -501,6 +510,13 @@ private:
     // being built are the ones it traced.
     const TracedFace* FindTraced(const std::vector<TracedFace>& traced, size_t from,
                                  const std::vector<CFace*>& list, size_t index) const;
+    // Tracing, each region made as it is found or, where bMakeRegions is false, listed as null and
+    // left to be made from its entry when it is needed: a large page's regions and their edge uses
+    // would otherwise all be held at once.
+    bool TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
+                    std::vector<CFace*>& outlines, bool bMakeRegions);
+    // The region of an entry of m_tracedRegions, made from its walk and kept in the entry.
+    CFace* MakeTracedRegion(TracedFace& traced);
     std::vector<tavrel::geometry::CPoint3d> m_points;
     std::vector<double> m_pointParameters;
     CHlrClipScratch m_clipScratch;
@@ -531,6 +547,14 @@ private:
     // stays small.
     static constexpr size_t kHideBatch = 1 << 15;
     bool m_bBatching = false;
+    // Set by a whole run, whose items and index serve nothing once its regions' colours are known:
+    // they go before the regions are filled and the lines drawn, which then take their room.
+    bool m_bItemsEndWithRegions = false;
+    void ReleaseItems()
+    {
+        m_index.Release();
+        m_items.Release();
+    }
     std::vector<PendingSegment> m_pending;
     std::vector<HidePart> m_hideParts;
     // Lets go of what the waiting segments and the parts held.
@@ -579,7 +603,7 @@ private:
     CHlrItemIndex m_index;
     // Arrangement vertices, made on first use.
     std::unique_ptr<CHlrVertexIndex> m_pVertices;
-    std::uint64_t m_hlrEdgesMade = 0;
+    std::uint32_t m_hlrEdgesMade = 0;
 
     tavrel::utils::IProgressCallback* m_pProgress = nullptr;
     std::uint64_t m_progressTicks = 0;

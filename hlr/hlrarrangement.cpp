@@ -146,16 +146,20 @@ std::vector<CEdge*> EdgesOfFace(const CFace* pFace)
 }
 
 // Whether any traced face uses the edge, and whether exactly one does: the edge's uses form a ring
-// through their partners, told without walking it.
-bool HasUses(const CEdge* pEdge)
+// through their partners, told without walking it, and the sides that regions not made yet walk are
+// marked on the edge.
+bool HasUses(const CHlrEdge* pEdge)
 {
-    return pEdge->GetEdgeUse() != nullptr;
+    return pEdge->GetEdgeUse() != nullptr || pEdge->m_tracedSides != 0;
 }
 
-bool HasOneUse(const CEdge* pEdge)
+bool HasOneUse(const CHlrEdge* pEdge)
 {
     const CEdgeUse* pUse = pEdge->GetEdgeUse();
-    return pUse != nullptr && (pUse->GetPartner() == nullptr || pUse->GetPartner() == pUse);
+    if (pUse == nullptr)
+        return pEdge->m_tracedSides == CHlrEdge::kTracedForward ||
+               pEdge->m_tracedSides == CHlrEdge::kTracedBackward;
+    return pEdge->m_tracedSides == 0 && (pUse->GetPartner() == nullptr || pUse->GetPartner() == pUse);
 }
 
 // Arrangement edges in the order the run made them, so that a walk over a heap of them does not change
@@ -178,7 +182,23 @@ struct HalfEdge
     CVertex* To() const { return bForward ? pEdge->GetEnd() : pEdge->GetStart(); }
     bool operator==(const HalfEdge& other) const = default;
     auto operator<=>(const HalfEdge& other) const = default;
+
+    unsigned char Side() const { return bForward ? CHlrEdge::kTracedForward : CHlrEdge::kTracedBackward; }
+    // An edge is aligned to more than two bytes: its lowest bit is free for the direction.
+    std::uintptr_t Packed() const { return reinterpret_cast<std::uintptr_t>(pEdge) | (bForward ? 0u : 1u); }
+    static HalfEdge Unpacked(std::uintptr_t packed)
+    {
+        return HalfEdge{reinterpret_cast<CHlrEdge*>(packed & ~std::uintptr_t{1}), (packed & 1u) == 0};
+    }
 };
+
+// The side of an edge of one use that no traced face walks yet.
+HalfEdge UnusedSide(CHlrEdge* pEdge)
+{
+    const CEdgeUse* pUse = pEdge->GetEdgeUse();
+    return HalfEdge{pEdge,
+                    pUse != nullptr ? pUse->IsReversed() : pEdge->m_tracedSides == CHlrEdge::kTracedBackward};
+}
 
 // The half edge that leaves the vertex after arriving along the given one: the sharpest clockwise turn
 // (a turn scores k·d - 1, negated when it is clockwise; the first of equal scores wins). Turning back
@@ -507,6 +527,8 @@ void CHlr::DrawArrangement()
     {
         BuildRegions();
     }
+    if (m_bItemsEndWithRegions)
+        ReleaseItems();
     DrawArrangementLines();
 }
 
@@ -797,7 +819,7 @@ void CHlr::BuildRegions()
     } faces;
     std::vector<CFace*>& regions = faces.regions;
     std::vector<CFace*>& outlines = faces.outlines;
-    TraceFaces(m_hlrEdges, regions, outlines);
+    TraceParts(m_hlrEdges, regions, outlines, false);
     // The traced loops are read again only here, while the faces they came from are sure to be these.
     m_bTracedKept = true;
     for (CFace* face : outlines)
@@ -814,25 +836,39 @@ void CHlr::BuildRegions()
             face->Erase();
         face = nullptr;
     }
+    // Every region's colour is asked of the items before any is filled, so that a whole run's items
+    // can go first and the regions' outlines take their room.
+    std::vector<CColor> colours(regions.size());
+    std::vector<unsigned char> coloured(regions.size(), 0);
+    for (size_t i = 0; i < regions.size(); ++i)
+    {
+        const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+        KV_ASSERT(NULL != regions[i] || NULL != pTraced);
+        // Cutting holes leaves a region's outer loop as it was traced.
+        if (pTraced != nullptr)
+            coloured[i] = GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colours[i]) ? 1 : 0;
+        else if (regions[i] != nullptr)
+            coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
+    }
+    if (m_bItemsEndWithRegions)
+        ReleaseItems();
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace*& face = regions[i];
-        KV_ASSERT(NULL != face);
-        if (face == nullptr)
-            continue;
-        // Cutting holes leaves a region's outer loop as it was traced.
-        CColor colour;
         const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
-        const bool bColoured = pTraced != nullptr
-                                   ? GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colour)
-                                   : GetRegionColor(face, colour);
-        if (bColoured && m_pOutput != nullptr)
-            m_pOutput->FillRegion(colour, face);
+        if (face == nullptr && pTraced == nullptr)
+            continue;
+        // A region without holes is made only now, and its blocks go to the next one when it is filled.
+        if (face == nullptr)
+            face = MakeTracedRegion(m_tracedRegions[i - m_tracedRegionsFrom]);
+        if (coloured[i] != 0 && m_pOutput != nullptr)
+            m_pOutput->FillRegion(colours[i], face);
         face->Erase();
         face = nullptr;
     }
     m_bTracedKept = false;
     m_tracedPoints.clear();
+    m_tracedWalk.clear();
 
     m_tracedRegions.clear();
     m_tracedOutlines.clear();
@@ -850,6 +886,29 @@ const CHlr::TracedFace* CHlr::FindTraced(const std::vector<TracedFace>& traced, 
 bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
                       std::vector<CFace*>& outlines)
 {
+    return TraceParts(edges, regions, outlines, true);
+}
+
+CFace* CHlr::MakeTracedRegion(TracedFace& traced)
+{
+    auto* pLoop = new CLoop;
+    CEdgeUse* pPrevious = nullptr;
+    for (size_t k = traced.first; k < traced.first + traced.count; ++k)
+    {
+        const HalfEdge half = HalfEdge::Unpacked(m_tracedWalk[k]);
+        // The side's edge use now tells that it is walked.
+        half.pEdge->m_tracedSides &= static_cast<unsigned char>(~half.Side());
+        pPrevious = new CEdgeUse(half.pEdge, half.bForward ? 0 : 1, pPrevious, pLoop);
+    }
+    // Regions are the clockwise walks.
+    auto* pFace = new CFace(CPlane(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, -1.0)), pLoop);
+    traced.pFace = pFace;
+    return pFace;
+}
+
+bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
+                      std::vector<CFace*>& outlines, bool bMakeRegions)
+{
     // A face walk follows a permutation of the half edges, so it comes back to its first half edge
     // within twice the number of edges; more steps mean the arrangement changed under the walk.
     const size_t maxSteps = 2 * edges.size() + 2;
@@ -866,6 +925,8 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     const size_t liveEdges = static_cast<size_t>(
         std::count_if(edges.begin(), edges.end(), [](const CHlrEdge* p) { return p != nullptr; }));
     m_tracedPoints.reserve(2 * liveEdges);
+    m_tracedWalk.clear();
+    m_tracedWalk.reserve(2 * liveEdges);
     m_tracedRegions.clear();
     m_tracedOutlines.clear();
     m_tracedRegionsFrom = regions.size();
@@ -884,25 +945,28 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
             points.emplace_back(PositionOf(current.From()).m_x, PositionOf(current.From()).m_y);
             current = NextHalfEdge(current);
         } while (!(current == first));
-        auto* pLoop = new CLoop;
-        CEdgeUse* pPrevious = nullptr;
-        for (const HalfEdge& half : walk)
-            pPrevious = new CEdgeUse(half.pEdge, half.bForward ? 0 : 1, pPrevious, pLoop);
-        // Clockwise walks bound a region; the outer walk of a part goes round it counter-clockwise.
-        const double area = SignedArea(points);
-        auto* pFace = new CFace(
-            CPlane(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, area > 0.0 ? 1.0 : -1.0)), pLoop);
-        TracedFace traced{pFace, m_tracedPoints.size(), points.size(), CBoundingBox2d()};
+        TracedFace traced{nullptr, m_tracedPoints.size(), points.size(), CBoundingBox2d()};
         for (const CPoint2d& point : points)
             traced.box.Add(point);
         m_tracedPoints.insert(m_tracedPoints.end(), points.begin(), points.end());
-        if (pFace->GetNormal().m_z <= 0.0)
+        for (const HalfEdge& half : walk)
+            m_tracedWalk.push_back(half.Packed());
+        // Clockwise walks bound a region; the outer walk of a part goes round it counter-clockwise.
+        if (!(SignedArea(points) > 0.0))
         {
-            regions.push_back(pFace);
+            for (const HalfEdge& half : walk)
+                half.pEdge->m_tracedSides |= half.Side();
             m_tracedRegions.push_back(traced);
+            regions.push_back(bMakeRegions ? MakeTracedRegion(m_tracedRegions.back()) : nullptr);
         }
         else
         {
+            auto* pLoop = new CLoop;
+            CEdgeUse* pPrevious = nullptr;
+            for (const HalfEdge& half : walk)
+                pPrevious = new CEdgeUse(half.pEdge, half.bForward ? 0 : 1, pPrevious, pLoop);
+            auto* pFace = new CFace(CPlane(CPoint3d(0.0, 0.0, 0.0), CUnitVector3d(0.0, 0.0, 1.0)), pLoop);
+            traced.pFace = pFace;
             outlines.push_back(pFace);
             m_tracedOutlines.push_back(traced);
         }
@@ -941,7 +1005,7 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
                 CHlrEdge* pCandidate = part.front();
                 if (HasOneUse(pCandidate))
                 {
-                    const HalfEdge other{pCandidate, pCandidate->GetEdgeUse()->IsReversed()};
+                    const HalfEdge other = UnusedSide(pCandidate);
                     if (broken.count(other) == 0)
                     {
                         next = other;
@@ -995,11 +1059,11 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace* face_i = regions[i];
-        KV_ASSERT(NULL != face_i);
-        if (face_i == nullptr)
-            continue;
         // A region as traced has its one loop still.
         const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+        KV_ASSERT(NULL != face_i || NULL != pTraced);
+        if (face_i == nullptr && pTraced == nullptr)
+            continue;
         CBoundingBox2d box = pTraced != nullptr ? pTraced->box : BoxOfFace(face_i);
         if (box.IsEmpty())
             continue;
@@ -1019,6 +1083,9 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
         if (inside.empty())
             continue;
         std::sort(inside.begin(), inside.end());
+        // A region that may take holes is made now.
+        if (face_i == nullptr)
+            face_i = regions[i] = MakeTracedRegion(m_tracedRegions[i - m_tracedRegionsFrom]);
 
         // An outline that shares a vertex with the region or comes within the tolerance of its boundary
         // belongs to the same part: the subtraction would cut the arrangement's own edges.

@@ -125,28 +125,33 @@ void CHlr::OutputEntities(CComponent* pComponent, const CTransformation& M)
             OutputEdge(static_cast<CEdge*>(pEntity), M);
             continue;
         }
-        // Anything else may change what the waiting segments' routing reads, or draw on its own.
+        const bool bInstance = type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
+        auto* pDimension = bInstance ? nullptr : dynamic_cast<CDimension*>(pEntity);
+        auto* pText = bInstance || pDimension != nullptr ? nullptr : dynamic_cast<CText*>(pEntity);
+        // What this walk leaves to others (a face, which the items draw) neither draws nor changes
+        // what the routing reads: the segments wait on. A model of loose faces lists each face among
+        // its edges, and a flush at every face would hide its edges a handful at a time.
+        if (!bInstance && pDimension == nullptr && pText == nullptr)
+            continue;
+        // An instance, a dimension or a text may change what the waiting segments' routing reads, or
+        // draw on its own.
         HidePending();
-        switch (type)
-        {
-        case KVR_ComponentInstance:
-        case KVR_Group:
-        case KVR_Image:
+        if (bInstance)
         {
             auto* pInstance = static_cast<CComponentInstance*>(pEntity);
             if (!pInstance->IsVisible(m_pView))
-                break;
+                continue;
             const CTransformation placement = pInstance->GetDrawTransform(m_pView);
             CHlrInstanceScope scope(m_pView, pInstance, placement);
             OutputEntities(pInstance->GetDefinition(), M * placement);
-            break;
         }
-        default:
-            if (auto* pDimension = dynamic_cast<CDimension*>(pEntity))
-                OutputDimension(pDimension);
-            else if (auto* pText = dynamic_cast<CText*>(pEntity))
-                OutputText(pText);
-            break;
+        else if (pDimension != nullptr)
+        {
+            OutputDimension(pDimension);
+        }
+        else
+        {
+            OutputText(pText);
         }
     }
     HidePending();

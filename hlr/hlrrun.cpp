@@ -328,6 +328,8 @@ bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHid
                 std::vector<ModelBox>().swap(m_itemModelBoxes);
                 m_index.KeepGridOnly();
                 BeginProgressStage(95.0, 6 * m_hlrEdges.size());
+                CHlrRestore<bool> itemsEnd(m_bItemsEndWithRegions);
+                m_bItemsEndWithRegions = true;
                 DrawArrangement();
                 ReleaseOctrees();
             }
@@ -487,6 +489,9 @@ void CHlr::OutputVisibleLines()
     {
         std::vector<double> segments;
         CollectAllFaceIntersections(segments);
+        // The items' boxes in the model served that search alone: the hiding's arrangement takes
+        // their room.
+        std::vector<ModelBox>().swap(m_itemModelBoxes);
         // Their points are already projected.
         CHlrRestore<double> restore(m_perspectiveDistance);
         m_perspectiveDistance = 0.0;

@@ -467,6 +467,46 @@ TEST_F(ArrangementTest, RegionsAreFilledInTheFrontColourBeforeTheLines)
                                        "E 4,4 6,4", "E 6,2 6,4"}));
 }
 
+// A page's regions are made one at a time as they are filled: while one is, its neighbours are not made
+// yet or no longer there, so every edge of it carries its own use alone.
+TEST_F(ArrangementTest, ARegionIsFilledWithoutItsNeighboursMade)
+{
+    struct UsesRecorder : DrawingRecorder
+    {
+        int mostUses = 0;
+        void FillRegion(CColor colour, CFace* region) override
+        {
+            for (int l = 0; l < region->CountLoops(); ++l)
+            {
+                CEnumEdgeUseLoop uses(region->GetLoop(l));
+                CEdgeUse* pUse = nullptr;
+                while (uses.Next(pUse))
+                    mostUses = std::max(mostUses, pUse->GetEdge()->CountEdgeUses());
+            }
+            DrawingRecorder::FillRegion(colour, region);
+        }
+    } out;
+    m_run.SetOutput(&out);
+    m_run.SetShaded(true);
+    for (int x = 0; x < 3; ++x)
+    {
+        for (int y = 0; y < 3; ++y)
+        {
+            AddRectangle(x, y, x + 1, y + 1, Model());
+            AddItem(x, y, x + 1, y + 1, 1.0, (x + y) % 2 == 0 ? kRed : kGreen);
+        }
+    }
+    m_run.DrawArrangement();
+
+    std::map<unsigned, double> areaByColour;
+    for (const auto* pFill : out.Fills())
+        areaByColour[pFill->colour.GetRGBA()] += FillArea(*pFill);
+    EXPECT_EQ(out.Fills().size(), 9u);
+    EXPECT_NEAR(areaByColour[kRed.GetRGBA()], 5.0, 1e-9);
+    EXPECT_NEAR(areaByColour[kGreen.GetRGBA()], 4.0, 1e-9);
+    EXPECT_EQ(out.mostUses, 1);
+}
+
 // Geometry reaching past the page: the hidden frame closes the cut region, which is filled.
 TEST_F(ArrangementTest, TheHiddenFrameClosesBorderRegions)
 {
