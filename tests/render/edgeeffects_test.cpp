@@ -155,10 +155,10 @@ std::vector<qxVec3f> DrawnPoints(Qon::Attrs::qxGeometryAttr* geometry)
     std::vector<qxVec3f> points;
     Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
     Qon::Gfx::qxIndexArray* indices = geometry ? geometry->getIndexArray() : nullptr;
-    const unsigned int count = geometry ? geometry->getNumVerts() : 0;
+    const unsigned int count = geometry ? 2 * geometry->_numPrims : 0;
     for (unsigned int i = 0; i < count; ++i)
     {
-        const unsigned int v = indices ? indices->getIndex(i) : i;
+        const unsigned int v = indices ? indices->getIndex(geometry->_offset + i) : geometry->_offset + i;
         qxVec3f point;
         if (!vertices || !vertices->getPosition(v, point))
         {
@@ -802,7 +802,7 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
         return both;
     };
     // A frame as a window draws it: a new shader over the same attribute factory; how many of its
-    // lines were kept ones (drawn through an index array) is counted.
+    // lines were kept ones (held for later frames beyond the shader's list of what it drew) is counted.
     auto frame = [&](Qon::Sg::qxNode* graph, int& kept)
     {
         EdgeGroupShaderFancy shader(factory_.get());
@@ -812,7 +812,7 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
         kept = 0;
         Qon::Attrs::qxAttrList* drawn = shader.geometry_attrs();
         for (int i = 0; drawn && i < drawn->getCount(); ++i)
-            kept += static_cast<Qon::Attrs::qxGeometryAttr*>(drawn->get(i))->getIndexArray() != nullptr;
+            kept += drawn->get(i)->getRefCount() > 1;
         library_.edge_group_shader_ = &probe_;
         return image;
     };
@@ -973,9 +973,10 @@ TEST_F(EdgeEffectsTest, FirstLinesAreTheBucketsSegmentsStyleForStyle)
 // the camera puts it, and nothing anywhere else.
 TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPutsThem)
 {
-    // Unit k lies in cell k % 64 of 8 x 8 cells of 16 pixels, with vertices of its own: a square of
-    // two triangles and four strokes, 12 vertices; 22,000 units hold more than 4 x 65,536.
-    constexpr int kUnits = 22000;
+    // Unit k lies in cell k % 61 of 8 x 8 cells of 16 pixels, with vertices of its own: a square of
+    // two triangles and two or three strokes; 33,000 units hold more than 4 x 65,536. A line drawn
+    // to another unit's vertex would cross the dark bands between the cells.
+    constexpr int kUnits = 33000;
     struct Segment
     {
         qxVec3f a, b;
@@ -983,23 +984,25 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
     std::vector<Segment> expected;
     auto corner = [](int cell, double x, double y)
     { return P((cell % 8) * 16 - 64 + x, (cell / 8) * 16 - 64 + y, 0); };
-    auto shape = [&](int cell, std::vector<std::pair<P, P>>& strokes, P square[4])
+    // Every third unit has a third stroke: a vertex numbered a whole number of units too far would
+    // be of another kind.
+    auto shape = [&](int cell, bool third, std::vector<std::pair<P, P>>& strokes, P square[4])
     {
         square[0] = corner(cell, 2.5, 2.5);
-        square[1] = corner(cell, 8.5, 2.5);
-        square[2] = corner(cell, 8.5, 8.5);
-        square[3] = corner(cell, 2.5, 8.5);
-        strokes = {{corner(cell, 2.5, 12.5), corner(cell, 13.5, 12.5)},
-                   {corner(cell, 12.5, 2.5), corner(cell, 12.5, 9.5)},
-                   {corner(cell, 10.5, 5.5), corner(cell, 11.5, 5.5)},
-                   {corner(cell, 4.5, 10.5), corner(cell, 9.5, 10.5)}};
+        square[1] = corner(cell, 5.5, 2.5);
+        square[2] = corner(cell, 5.5, 5.5);
+        square[3] = corner(cell, 2.5, 5.5);
+        strokes = {{corner(cell, 2.5, 9.5), corner(cell, 9.5, 9.5)},
+                   {corner(cell, 9.5, 2.5), corner(cell, 9.5, 6.5)}};
+        if (third)
+            strokes.emplace_back(corner(cell, 7.5, 2.5), corner(cell, 7.5, 5.5));
     };
     auto vec = [](const P& p) { return qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z()); };
-    for (int cell = 0; cell < 64; ++cell)
+    for (int cell = 0; cell < 61; ++cell)
     {
         std::vector<std::pair<P, P>> strokes;
         P square[4];
-        shape(cell, strokes, square);
+        shape(cell, true, strokes, square);
         for (int i = 0; i < 4; ++i)
             expected.push_back({vec(square[i]), vec(square[(i + 1) % 4])});
         expected.push_back({vec(square[0]), vec(square[2])});
@@ -1008,7 +1011,7 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
     }
     CComponent* root = m_pModel->GetRootComponent();
     std::vector<CEdge*> edges;
-    edges.reserve(9 * kUnits);
+    edges.reserve(8 * kUnits);
     auto edge = [&](CVertex* a, CVertex* b)
     {
         auto* made = new CEdge(a, b, false);
@@ -1020,7 +1023,7 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
     {
         std::vector<std::pair<P, P>> strokes;
         P square[4];
-        shape(k % 64, strokes, square);
+        shape(k % 61, k % 3 == 0, strokes, square);
         CVertex* v[4];
         for (int i = 0; i < 4; ++i)
             v[i] = new CVertex(square[i]);
@@ -1035,6 +1038,8 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
         for (const auto& [a, b] : strokes)
             edge(new CVertex(a), new CVertex(b));
     }
+    options_->SetForegroundColor(tavrel::utils::CColor(255, 255, 255, 255));
+    options_->SetEdgeColorMode(1);
     options_->SetEdgeDisplayMode(1);
     options_->SetDrawSilhouettes(true);
     options_->SetSilhouetteWidth(3);
@@ -1061,7 +1066,7 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
         EXPECT_LE(geometry->getIndexArray()->getMaxIndex(0, geometry->getIndexArray()->getCount()),
                   (long long)geometry->getVertexArray()->getVertexCount() - 1);
     }
-    // Lit along every line, dark wherever no line comes within 3 pixels.
+    // Lit along every line, dark wherever no line comes within 2.5 pixels.
     std::vector<std::pair<qxVec3f, qxVec3f>> windowed;
     for (const Segment& segment : expected)
         windowed.emplace_back(Project(segment.a), Project(segment.b));
@@ -1082,7 +1087,7 @@ TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPuts
                     std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
                 nearest = std::min(nearest, std::hypot(px - a.x - t * dx, py - a.y - t * dy));
             }
-            if (nearest > 3.0f && Lit(image, x, y))
+            if (nearest > 2.5f && Lit(image, x, y))
                 ++stray;
         }
     EXPECT_EQ(stray, 0);
