@@ -2075,10 +2075,16 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->format = (unsigned int)va->getVertexFormat();
         binding->filled = true;
         binding->firstIndices = drawnIndices;
+        binding->otherIndices.clear();
         return nullptr;
     }
-    if (!binding->inBuffer && drawnIndices != binding->firstIndices)
+    if (!binding->inBuffer && drawnIndices != binding->firstIndices &&
+        std::find(binding->otherIndices.begin(), binding->otherIndices.end(), drawnIndices) ==
+            binding->otherIndices.end())
+    {
+        binding->otherIndices.push_back(drawnIndices);
         return nullptr;
+    }
     // A copy made for the last draw would never be read: that draw too is from memory, and a draw after
     // all, unexpected, still copies.
     if (_data->finalDraws && !binding->inBuffer)

@@ -87,12 +87,12 @@ void PrefetchAhead(Qon::korvanta::EdgeList* edges, int i, int count)
         PrefetchEdgeTopology(edges->get(i + 8), 2);
 }
 
-// Numbers the vertices of a run of edges in the order they are first met, at most 65,536 of them so
-// that 16-bit indices reach them all. A small table of the vertices met lately finds a vertex again:
-// the edges of a face or a solid follow one another, so a vertex comes back within a few edges. One
-// the table has let go of is numbered anew, which costs only its room in the array: a hash table of
-// every vertex, or a number kept on each, would cost more memory than the sharing saves. The same
-// edges from a restart number alike, so a second walk finds the numbers the first one counted.
+// Numbers the vertices of a run of edges in the order they are first met; a block of a frame's lines
+// holds at most 65,536 of them, which 16-bit indices reach. A small table of the vertices met lately finds a
+// vertex again: the edges of a face or a solid follow one another, so a vertex comes back within a few edges.
+// One the table has let go of is numbered anew, which costs only its room in the array: a hash table of every
+// vertex, or a number kept on each, would cost more memory than the sharing saves. The same edges from a
+// restart number alike, so a second walk finds the numbers the first one counted.
 class VertexNumbering
 {
 public:
@@ -118,7 +118,7 @@ public:
     bool HasRoomForEdge() const { return count_ + 2 <= kMostVertices; }
     unsigned int Count() const { return count_; }
 
-    uint16_t Number(const CVertex* vertex, bool& fresh)
+    uint32_t Number(const CVertex* vertex, bool& fresh)
     {
         const uint64_t key = reinterpret_cast<uintptr_t>(vertex);
         Slot& slot = slots_[(size_t)((key * 0x9E3779B97F4A7C15ull) >> shift_)];
@@ -126,7 +126,7 @@ public:
         if (fresh)
         {
             slot.vertex = vertex;
-            slot.number = (uint16_t)count_++;
+            slot.number = count_++;
         }
         return slot.number;
     }
@@ -136,7 +136,7 @@ private:
     struct Slot
     {
         const CVertex* vertex = nullptr;
-        uint16_t number = 0;
+        uint32_t number = 0;
     };
     std::vector<Slot> slots_;
     unsigned int shift_ = 64;
@@ -150,10 +150,11 @@ Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
 }
 } // namespace
 
-// What an edge list's frames keep while the options stay as they were: the segments of its edges in
-// one vertex array, each edge's two ways of being drawn, and the lines of the last frame's eye. Each
-// style's line geometry draws the vertices through an index array of its edges, so a frame only
-// makes the profile test and, where its outcome changed, rewrites indices.
+// What an edge list's frames keep while the options stay as they were: the vertices of its edges in
+// one vertex array (each once, as the edges share them), each edge's two ways of being drawn, and the
+// lines of the last frame's eye. Each style's line geometry draws the vertices through an index array
+// of its edges' ends, so a frame only makes the profile test and, where its outcome changed, rewrites
+// indices.
 struct EdgeLinePlan
 {
     static constexpr uint8_t kDrawsNothing = 0xFF;
@@ -180,6 +181,8 @@ struct EdgeLinePlan
 
     EdgeOptionsKey options{};
     std::vector<uint8_t> kinds;
+    // Each edge's two vertices, as numbers into vertices.
+    std::vector<uint32_t> ends;
     std::vector<Kind> kind_table;
     std::vector<EdgeStyle> styles;
     Qon::qxSmartPointer<Qon::Gfx::qxVertexArray> vertices;
@@ -238,18 +241,30 @@ std::shared_ptr<EdgeLinePlan> MakePlan(const EdgeEffects& effects, Qon::korvanta
         kind.profile = choice.draws_profile ? styles[choice.profile] : -1;
         plan->kind_table.push_back(kind);
     }
-    // Every edge's segment, drawn or not, so that an edge's vertices are 2i and 2i + 1.
-    std::vector<Qon::Math::qxVec3f> points((size_t)count * 2);
+    // Every vertex of an edge that may be drawn once, and each such edge's two vertex numbers.
+    plan->ends.assign(2 * (size_t)count, 0);
+    // Room for every end, of which only the pages written are made: the points never move as they grow.
+    std::vector<Qon::Math::qxVec3f> points;
+    points.reserve(2 * (size_t)count);
+    VertexNumbering numbering((size_t)count);
     for (int i = 0; i < count; ++i)
     {
-        const EdgeShape& shape = shapes[(size_t)i];
-        if (!shape.complete)
+        if (plan->kinds[(size_t)i] == EdgeLinePlan::kDrawsNothing)
             continue;
-        points[2 * (size_t)i] =
-            Qon::Math::qxVec3f((float)shape.start.X(), (float)shape.start.Y(), (float)shape.start.Z());
-        points[2 * (size_t)i + 1] =
-            Qon::Math::qxVec3f((float)shape.end.X(), (float)shape.end.Y(), (float)shape.end.Z());
+        const CEdge* edge = edges->get(i);
+        const EdgeShape& shape = shapes[(size_t)i];
+        const CVertex* ends[2] = {edge->GetStart(), edge->GetEnd()};
+        const tavrel::geometry::CPoint3d* positions[2] = {&shape.start, &shape.end};
+        for (int e = 0; e < 2; ++e)
+        {
+            bool fresh = false;
+            plan->ends[2 * (size_t)i + (size_t)e] = numbering.Number(ends[e], fresh);
+            if (fresh)
+                points.push_back(SegmentEnd(*positions[e]));
+        }
     }
+    if (points.empty())
+        return nullptr;
     Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> holder =
         CreatePositionGeometry(points.data(), (unsigned int)points.size());
     plan->vertices = holder->getVertexArray();
@@ -367,6 +382,7 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     EdgeLinePlan::Draw& draw = plan->draws[plan->drawn++];
 
     const uint8_t* kinds = plan->kinds.data();
+    const uint32_t* ends = plan->ends.data();
     const EdgeLinePlan::Kind* table = plan->kind_table.data();
     const EdgeShape* shape = shapes->data();
     // Each edge is decided alone: a large list is decided in parts at once, each part's indices
@@ -394,8 +410,8 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
                                  if (style < 0)
                                      continue;
                                  std::vector<uint32_t>& indices = decided[(size_t)style];
-                                 indices.push_back(2 * (uint32_t)i);
-                                 indices.push_back(2 * (uint32_t)i + 1);
+                                 indices.push_back(ends[2 * i]);
+                                 indices.push_back(ends[2 * i + 1]);
                              }
                          });
     if (part_count > 1)
@@ -700,7 +716,7 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
                     for (int e = 0; e < 2; ++e)
                     {
                         bool fresh = false;
-                        const uint16_t number = numbering.Number(ends[e], fresh);
+                        const uint16_t number = static_cast<uint16_t>(numbering.Number(ends[e], fresh));
                         if (fresh)
                         {
                             const Qon::Math::qxVec3f point = SegmentEnd(

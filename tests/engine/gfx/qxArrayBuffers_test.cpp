@@ -367,8 +367,8 @@ TEST_F(qxArrayBufferDrawTest, IndexedDrawsFromTheBufferFollowTheirIndices)
 TEST_F(qxArrayBufferDrawTest, GeometriesSharingVerticesEachDrawOnceBeforeTheyAreCopied)
 {
     // Two index arrays over one vertex array, as the styles of a group's edges draw their lines: a
-    // picture that draws each once is drawn from memory; drawn again, the vertices go into their
-    // buffer and each draws its own rows from it.
+    // picture that draws each once is drawn from memory; either drawn again, the vertices go into
+    // their buffer and each draws its own rows from it.
     quads(-1.0f, 1.0f, 8);
     qxIndexArray* first = qxIndexArray::_instantiateFromPool(nullptr);
     qxIndexArray* second = qxIndexArray::_instantiateFromPool(nullptr);
@@ -391,9 +391,9 @@ TEST_F(qxArrayBufferDrawTest, GeometriesSharingVerticesEachDrawOnceBeforeTheyAre
     const Step steps[] = {
         {"the first geometry's first draw is from memory", first, {0, 1}, false},
         {"so is the second's", second, {5}, false},
-        {"the first drawn again copies the vertices", first, {0, 1}, true},
-        {"the second draws its own rows from there", second, {5}, true},
-        {"and so does the first", first, {0, 1}, true},
+        {"a picture without the first: the second drawn again copies the vertices", second, {5}, true},
+        {"the first draws its own rows from there", first, {0, 1}, true},
+        {"and so does the second", second, {5}, true},
     };
     for (const Step& step : steps)
     {
