@@ -2078,7 +2078,10 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->otherIndices.clear();
         return nullptr;
     }
+    // Past a few geometries, vertices drawn through new indices every time count as drawn again.
+    constexpr size_t kMostSharingGeometries = 16;
     if (!binding->inBuffer && drawnIndices != binding->firstIndices &&
+        binding->otherIndices.size() < kMostSharingGeometries &&
         std::find(binding->otherIndices.begin(), binding->otherIndices.end(), drawnIndices) ==
             binding->otherIndices.end())
     {
