@@ -33,9 +33,11 @@ constexpr Corner kTriangle[3] = {{{-1.0f, -1.0f, 0.0f}, {0, 0, 127, 0}},
                                  {{1.0f, -1.0f, 0.0f}, {0, 0, 127, 0}},
                                  {{-1.0f, 1.0f, 0.0f}, {0, 0, 127, 0}}};
 constexpr GLushort kTriangleCorners[3] = {0, 1, 2};
-// Edges' segments, positions only, as edge lists are drawn: the thin edges' list and the profiles'.
+// Edges' segments, positions only, named by 16-bit indices, as a picture's edge lines are drawn: the
+// thin edges' and the profiles'.
 constexpr GLfloat kEdgeSegment[2][3] = {{-1.0f, -1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}};
 constexpr GLfloat kProfileSegment[2][3] = {{-1.0f, 1.0f, 0.0f}, {1.0f, -1.0f, 0.0f}};
+constexpr GLushort kSegmentEnds[2] = {0, 1};
 
 // What every draw of a picture shares: the engine's state defaults (no dithering), the depth test,
 // and the model's light, a directional one at the eye.
@@ -80,8 +82,8 @@ void DrawFaceSides()
     glDisable(GL_LIGHTING);
 }
 
-// The edges: unlit lines in the current colour, thin ones and the wider profiles, each from a list of
-// its own.
+// The edges: unlit lines in the current colour, thin ones and the wider profiles, each through indices
+// of its own.
 void DrawEdgeLines()
 {
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
@@ -89,7 +91,7 @@ void DrawEdgeLines()
     {
         glVertexPointer(3, GL_FLOAT, sizeof(segment[0]), segment[0]);
         glLineWidth(width);
-        glDrawArrays(GL_LINES, 0, 2);
+        glDrawElements(GL_LINES, 2, GL_UNSIGNED_SHORT, kSegmentEnds);
     }
     glLineWidth(1.0f);
 }

@@ -43,6 +43,11 @@ struct qxArrayBinding
     unsigned int count = 0;
     unsigned int format = 0;
     bool filled = false;
+    // The index arrays (none for a draw without one) that drew the vertices since the record was
+    // filled, the filling draw's first. A draw through other indices is another geometry's first draw,
+    // not a second one: the styles of a group's edges draw their lines through the vertices they share.
+    const void* firstIndices = nullptr;
+    std::vector<const void*> otherIndices;
     bool inBuffer = false;        // the buffer holds these vertices, welded or as they are
     unsigned int weldedCount = 0; // distinct vertices in the buffer when welded
     // The index array last drawn from the buffer, copied into a buffer of its own: the revision of

@@ -2047,6 +2047,7 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
     }
     const unsigned int count = va->getVertexCount();
     const size_t bytes = (size_t)count * (size_t)layout.stride;
+    const void* drawnIndices = indexed ? static_cast<const void*>(_data->indices.get()) : nullptr;
     // An array goes into a buffer when drawn a second time unchanged, welded where that pays: a
     // picture drawn once (a snapshot, a print, the first frame) is drawn from memory, which costs the
     // software renderer no copy, and an array that changes for every draw is never copied.
@@ -2073,6 +2074,18 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->count = count;
         binding->format = (unsigned int)va->getVertexFormat();
         binding->filled = true;
+        binding->firstIndices = drawnIndices;
+        binding->otherIndices.clear();
+        return nullptr;
+    }
+    // Past a few geometries, vertices drawn through new indices every time count as drawn again.
+    constexpr size_t kMostSharingGeometries = 16;
+    if (!binding->inBuffer && drawnIndices != binding->firstIndices &&
+        binding->otherIndices.size() < kMostSharingGeometries &&
+        std::find(binding->otherIndices.begin(), binding->otherIndices.end(), drawnIndices) ==
+            binding->otherIndices.end())
+    {
+        binding->otherIndices.push_back(drawnIndices);
         return nullptr;
     }
     // A copy made for the last draw would never be read: that draw too is from memory, and a draw after

@@ -87,6 +87,62 @@ void PrefetchAhead(Qon::korvanta::EdgeList* edges, int i, int count)
         PrefetchEdgeTopology(edges->get(i + 8), 2);
 }
 
+// Numbers the vertices of a run of edges in the order they are first met; a block of a frame's lines
+// holds at most 65,536 of them, which 16-bit indices reach. A small table of the vertices met lately finds a
+// vertex again: the edges of a face or a solid follow one another, so a vertex comes back within a few edges.
+// One the table has let go of is numbered anew, which costs only its room in the array: a hash table of every
+// vertex, or a number kept on each, would cost more memory than the sharing saves. The same edges from a
+// restart number alike, so a second walk finds the numbers the first one counted.
+class VertexNumbering
+{
+public:
+    static constexpr unsigned int kMostVertices = 0x10000;
+
+    // A table for a run of this many edges: a short run's is no larger than it needs.
+    explicit VertexNumbering(size_t edges)
+    {
+        size_t slots = 16;
+        while (slots < kMostSlots && slots < 4 * edges)
+            slots *= 2;
+        slots_.resize(slots);
+        shift_ = 64;
+        for (size_t n = slots; n > 1; n /= 2)
+            --shift_;
+    }
+
+    void Restart()
+    {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+    }
+    bool HasRoomForEdge() const { return count_ + 2 <= kMostVertices; }
+    unsigned int Count() const { return count_; }
+
+    uint32_t Number(const CVertex* vertex, bool& fresh)
+    {
+        const uint64_t key = reinterpret_cast<uintptr_t>(vertex);
+        Slot& slot = slots_[(size_t)((key * 0x9E3779B97F4A7C15ull) >> shift_)];
+        fresh = slot.vertex != vertex || slot.vertex == nullptr;
+        if (fresh)
+        {
+            slot.vertex = vertex;
+            slot.number = count_++;
+        }
+        return slot.number;
+    }
+
+private:
+    static constexpr size_t kMostSlots = 4096;
+    struct Slot
+    {
+        const CVertex* vertex = nullptr;
+        uint32_t number = 0;
+    };
+    std::vector<Slot> slots_;
+    unsigned int shift_ = 64;
+    unsigned int count_ = 0;
+};
+
 // A segment's end as the buckets hold it.
 Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
 {
@@ -94,10 +150,11 @@ Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
 }
 } // namespace
 
-// What an edge list's frames keep while the options stay as they were: the segments of its edges in
-// one vertex array, each edge's two ways of being drawn, and the lines of the last frame's eye. Each
-// style's line geometry draws the vertices through an index array of its edges, so a frame only
-// makes the profile test and, where its outcome changed, rewrites indices.
+// What an edge list's frames keep while the options stay as they were: the vertices of its edges in
+// one vertex array (each once, as the edges share them), each edge's two ways of being drawn, and the
+// lines of the last frame's eye. Each style's line geometry draws the vertices through an index array
+// of its edges' ends, so a frame only makes the profile test and, where its outcome changed, rewrites
+// indices.
 struct EdgeLinePlan
 {
     static constexpr uint8_t kDrawsNothing = 0xFF;
@@ -124,6 +181,8 @@ struct EdgeLinePlan
 
     EdgeOptionsKey options{};
     std::vector<uint8_t> kinds;
+    // Each edge's two vertices, as numbers into vertices.
+    std::vector<uint32_t> ends;
     std::vector<Kind> kind_table;
     std::vector<EdgeStyle> styles;
     Qon::qxSmartPointer<Qon::Gfx::qxVertexArray> vertices;
@@ -182,18 +241,30 @@ std::shared_ptr<EdgeLinePlan> MakePlan(const EdgeEffects& effects, Qon::korvanta
         kind.profile = choice.draws_profile ? styles[choice.profile] : -1;
         plan->kind_table.push_back(kind);
     }
-    // Every edge's segment, drawn or not, so that an edge's vertices are 2i and 2i + 1.
-    std::vector<Qon::Math::qxVec3f> points((size_t)count * 2);
+    // Every vertex of an edge that may be drawn once, and each such edge's two vertex numbers.
+    plan->ends.assign(2 * (size_t)count, 0);
+    // Room for every end, of which only the pages written are made: the points never move as they grow.
+    std::vector<Qon::Math::qxVec3f> points;
+    points.reserve(2 * (size_t)count);
+    VertexNumbering numbering((size_t)count);
     for (int i = 0; i < count; ++i)
     {
-        const EdgeShape& shape = shapes[(size_t)i];
-        if (!shape.complete)
+        if (plan->kinds[(size_t)i] == EdgeLinePlan::kDrawsNothing)
             continue;
-        points[2 * (size_t)i] =
-            Qon::Math::qxVec3f((float)shape.start.X(), (float)shape.start.Y(), (float)shape.start.Z());
-        points[2 * (size_t)i + 1] =
-            Qon::Math::qxVec3f((float)shape.end.X(), (float)shape.end.Y(), (float)shape.end.Z());
+        const CEdge* edge = edges->get(i);
+        const EdgeShape& shape = shapes[(size_t)i];
+        const CVertex* ends[2] = {edge->GetStart(), edge->GetEnd()};
+        const tavrel::geometry::CPoint3d* positions[2] = {&shape.start, &shape.end};
+        for (int e = 0; e < 2; ++e)
+        {
+            bool fresh = false;
+            plan->ends[2 * (size_t)i + (size_t)e] = numbering.Number(ends[e], fresh);
+            if (fresh)
+                points.push_back(SegmentEnd(*positions[e]));
+        }
     }
+    if (points.empty())
+        return nullptr;
     Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> holder =
         CreatePositionGeometry(points.data(), (unsigned int)points.size());
     plan->vertices = holder->getVertexArray();
@@ -311,6 +382,7 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
     EdgeLinePlan::Draw& draw = plan->draws[plan->drawn++];
 
     const uint8_t* kinds = plan->kinds.data();
+    const uint32_t* ends = plan->ends.data();
     const EdgeLinePlan::Kind* table = plan->kind_table.data();
     const EdgeShape* shape = shapes->data();
     // Each edge is decided alone: a large list is decided in parts at once, each part's indices
@@ -338,8 +410,8 @@ EdgeGroupShaderFancy::PlannedLines(Qon::korvanta::EdgeGroup* edge_group,
                                  if (style < 0)
                                      continue;
                                  std::vector<uint32_t>& indices = decided[(size_t)style];
-                                 indices.push_back(2 * (uint32_t)i);
-                                 indices.push_back(2 * (uint32_t)i + 1);
+                                 indices.push_back(ends[2 * i]);
+                                 indices.push_back(ends[2 * i + 1]);
                              }
                          });
     if (part_count > 1)
@@ -483,15 +555,28 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
 {
     constexpr uint8_t kNoLine = 0xFF;
     const int count = edges ? edges->getCount() : 0;
-    // Each edge's style, as an index into the styles its part met; how many segments each has. Each
-    // edge is decided alone, so a large group is decided in parts at once, each part over its own
-    // edges, and the parts' styles are merged in their order.
+    // Each edge's style, as an index into the styles its part met. The drawn edges' vertices are
+    // numbered in blocks of consecutive edges, each block's vertices in an array of their own that
+    // every style's lines of the block draw through 16-bit indices. Each edge is decided alone, so a
+    // large group is decided in parts at once, each part over its own edges and blocks, and the
+    // parts' styles are merged in their order.
+    struct Block
+    {
+        size_t begin = 0, end = 0;
+        unsigned int vertices = 0;
+        // Per style of the part.
+        std::vector<unsigned int> segments;
+        Qon::qxSmartPointer<Qon::Gfx::qxVertexArray> array;
+        Qon::Gfx::qxComponentEditInfo positions;
+        std::vector<Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>> geometries;
+        std::vector<Qon::qxSmartPointer<Qon::Gfx::qxIndexArray>> indices;
+        std::vector<uint16_t*> index_data;
+    };
     struct Part
     {
         std::vector<EdgeStyle> styles;
-        std::vector<unsigned int> segments;
         std::vector<uint8_t> to_merged;
-        std::vector<unsigned int> first_segment;
+        std::vector<Block> blocks;
         bool too_many_styles = false;
     };
     const unsigned part_count = platform::PartsFor((size_t)count);
@@ -502,6 +587,8 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
         [&](unsigned part, size_t begin, size_t end)
         {
             Part& mine = parts[part];
+            VertexNumbering numbering(end - begin);
+            mine.blocks.emplace_back().begin = begin;
             for (int i = (int)begin; i < (int)end; ++i)
             {
                 if (!kept)
@@ -528,17 +615,30 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
                         return;
                     }
                     mine.styles.push_back(*style);
-                    mine.segments.push_back(0);
                     found = mine.styles.end() - 1;
                 }
                 const size_t index = (size_t)(found - mine.styles.begin());
+                if (!numbering.HasRoomForEdge())
+                {
+                    mine.blocks.back().end = (size_t)i;
+                    mine.blocks.back().vertices = numbering.Count();
+                    numbering.Restart();
+                    mine.blocks.emplace_back().begin = (size_t)i;
+                }
+                bool fresh = false;
+                numbering.Number(edge->GetStart(), fresh);
+                numbering.Number(edge->GetEnd(), fresh);
+                Block& block = mine.blocks.back();
+                if (block.segments.size() <= index)
+                    block.segments.resize(index + 1, 0);
                 style_of[(size_t)i] = (uint8_t)index;
-                ++mine.segments[index];
+                ++block.segments[index];
             }
+            mine.blocks.back().end = end;
+            mine.blocks.back().vertices = numbering.Count();
         });
-    // The styles of all parts, each part's segments of a style following those of the parts before.
+    // The styles of all parts.
     std::vector<EdgeStyle> styles;
-    std::vector<unsigned int> segments;
     for (Part& part : parts)
     {
         if (part.too_many_styles)
@@ -552,74 +652,115 @@ bool EdgeGroupShaderFancy::DecideLines(const EdgeEffects& effects, Qon::korvanta
                 if (styles.size() >= kNoLine)
                     return false;
                 styles.push_back(part.styles[s]);
-                segments.push_back(0);
                 found = styles.end() - 1;
             }
             part.to_merged[s] = (uint8_t)(found - styles.begin());
         }
-        part.first_segment.resize(part.styles.size());
-        for (size_t s = 0; s < part.styles.size(); ++s)
+    }
+    // Each block's vertex array holds exactly its vertices, and each of its styles' index arrays
+    // exactly their segments.
+    for (Part& part : parts)
+        for (Block& block : part.blocks)
         {
-            part.first_segment[s] = segments[part.to_merged[s]];
-            segments[part.to_merged[s]] += part.segments[s];
+            if (block.vertices == 0)
+                continue;
+            Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> holder;
+            holder.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+            Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
+                holder.get(), Qon::Gfx::qxVertexFormat::kPositions, block.vertices, 1);
+            block.positions._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
+            if (!vertices || vertices->getVertexCount() != block.vertices ||
+                vertices->lock(&block.positions) != Qon::kSuccess)
+                return false;
+            block.array = vertices;
+            block.geometries.resize(block.segments.size());
+            block.indices.resize(block.segments.size());
+            block.index_data.resize(block.segments.size(), nullptr);
+            for (size_t s = 0; s < block.segments.size(); ++s)
+            {
+                if (block.segments[s] == 0)
+                    continue;
+                block.indices[s].adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
+                Qon::Gfx::qxComponentEditInfo edit;
+                if (!block.indices[s]->configure(2 * block.segments[s], 0, Qon::Gfx::qxIndexArray::k16Bit,
+                                                 nullptr) ||
+                    block.indices[s]->lock(&edit) != Qon::kSuccess)
+                    return false;
+                block.index_data[s] = static_cast<uint16_t*>(edit._data);
+                block.geometries[s].adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+                block.geometries[s]->setVertexArray(vertices);
+            }
         }
-    }
-    // Each style's array holds exactly its segments, written in the order of the edges.
-    std::vector<Qon::Gfx::qxComponentEditInfo> positions(styles.size());
-    std::vector<Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr>> geometries(styles.size());
-    for (size_t s = 0; s < styles.size(); ++s)
-    {
-        geometries[s].adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-        Qon::Gfx::qxVertexArray* vertices = ConfigureVertexArrayForWriting(
-            geometries[s].get(), Qon::Gfx::qxVertexFormat::kPositions, 2 * segments[s], 1);
-        positions[s]._component = Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION;
-        if (!vertices || vertices->getVertexCount() != 2 * segments[s] ||
-            vertices->lock(&positions[s]) != Qon::kSuccess)
-            return false;
-    }
-    platform::RunInParts(part_count, (size_t)count,
-                         [&](unsigned part, size_t begin, size_t end)
-                         {
-                             const Part& mine = parts[part];
-                             std::vector<unsigned char*> next(mine.styles.size());
-                             for (size_t s = 0; s < mine.styles.size(); ++s)
-                             {
-                                 const Qon::Gfx::qxComponentEditInfo& merged = positions[mine.to_merged[s]];
-                                 next[s] = static_cast<unsigned char*>(merged._data) +
-                                           2 * (size_t)mine.first_segment[s] * merged._stride;
-                             }
-                             for (int i = (int)begin; i < (int)end; ++i)
-                             {
-                                 const uint8_t s = style_of[(size_t)i];
-                                 if (s == kNoLine)
-                                     continue;
-                                 const CEdge* edge = edges->get(i);
-                                 const EdgeShape* shape =
-                                     kept && (*kept)[(size_t)i].complete ? &(*kept)[(size_t)i] : nullptr;
-                                 const Qon::Math::qxVec3f ends[2] = {
-                                     SegmentEnd(shape ? shape->start : edge->GetStart()->GetPosition()),
-                                     SegmentEnd(shape ? shape->end : edge->GetEnd()->GetPosition())};
-                                 const size_t stride = positions[mine.to_merged[s]]._stride;
-                                 for (const Qon::Math::qxVec3f& end_point : ends)
-                                 {
-                                     std::memcpy(next[s], &end_point, sizeof end_point);
-                                     next[s] += stride;
-                                 }
-                             }
-                         });
-    // In the order the buckets would draw them.
+    // The numbering again, block for block as it was made: a vertex's first meeting writes it.
+    platform::RunInParts(
+        part_count, (size_t)count,
+        [&](unsigned part, size_t begin, size_t end)
+        {
+            VertexNumbering numbering(end - begin);
+            for (Block& block : parts[part].blocks)
+            {
+                numbering.Restart();
+                if (block.vertices == 0)
+                    continue;
+                std::vector<uint16_t*> next = block.index_data;
+                auto* positions = static_cast<unsigned char*>(block.positions._data);
+                const size_t stride = block.positions._stride;
+                for (size_t i = block.begin; i < block.end; ++i)
+                {
+                    const uint8_t s = style_of[i];
+                    if (s == kNoLine)
+                        continue;
+                    const CEdge* edge = edges->get((int)i);
+                    const EdgeShape* shape = kept && (*kept)[i].complete ? &(*kept)[i] : nullptr;
+                    const CVertex* ends[2] = {edge->GetStart(), edge->GetEnd()};
+                    for (int e = 0; e < 2; ++e)
+                    {
+                        bool fresh = false;
+                        const uint16_t number = static_cast<uint16_t>(numbering.Number(ends[e], fresh));
+                        if (fresh)
+                        {
+                            const Qon::Math::qxVec3f point = SegmentEnd(
+                                shape ? (e == 0 ? shape->start : shape->end) : ends[e]->GetPosition());
+                            std::memcpy(positions + (size_t)number * stride, &point, sizeof point);
+                        }
+                        *next[s]++ = number;
+                    }
+                }
+            }
+        });
+    for (Part& part : parts)
+        for (Block& block : part.blocks)
+        {
+            if (!block.array)
+                continue;
+            block.array->unlock(&block.positions, 0);
+            for (size_t s = 0; s < block.geometries.size(); ++s)
+            {
+                if (!block.geometries[s])
+                    continue;
+                Qon::Gfx::qxComponentEditInfo edit;
+                edit._data = block.index_data[s];
+                block.indices[s]->unlock(&edit, 0);
+                block.geometries[s]->configureIndexArray(block.indices[s].get());
+                block.geometries[s]->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, block.segments[s], 0, 0);
+            }
+        }
+    // In the order the buckets would draw them: style by style, each style's blocks in the order of
+    // the edges.
     std::vector<size_t> order(styles.size());
     for (size_t s = 0; s < order.size(); ++s)
         order[s] = s;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return styles[a] < styles[b]; });
-    lines->reserve(styles.size());
     for (size_t s : order)
-    {
-        Qon::Gfx::qxVertexArray* vertices = geometries[s]->getVertexArray();
-        vertices->unlock(&positions[s], 0);
-        geometries[s]->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, segments[s], 0, 0);
-        lines->emplace_back(styles[s], std::move(geometries[s]));
-    }
+        for (Part& part : parts)
+            for (size_t local = 0; local < part.to_merged.size(); ++local)
+            {
+                if (part.to_merged[local] != s)
+                    continue;
+                for (Block& block : part.blocks)
+                    if (local < block.geometries.size() && block.geometries[local])
+                        lines->emplace_back(styles[s], block.geometries[local]);
+            }
     return true;
 }
 

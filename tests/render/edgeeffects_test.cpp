@@ -1,5 +1,6 @@
 #include "render/edgeeffects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxGeometryAttr.h"
+#include "engine/gfx/qxIndexArray.h"
 #include "engine/gfx/qxVertexArray.h"
 #include "engine/korvanta/ModelLists.h"
 #include "engine/korvanta/ModelNodes.h"
@@ -146,6 +148,41 @@ protected:
 };
 
 const EdgeStyle kPlain{-1, -1, 1};
+
+// The ends a line geometry draws, in order: through its indices where it has them.
+std::vector<qxVec3f> DrawnPoints(Qon::Attrs::qxGeometryAttr* geometry)
+{
+    std::vector<qxVec3f> points;
+    Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
+    Qon::Gfx::qxIndexArray* indices = geometry ? geometry->getIndexArray() : nullptr;
+    const unsigned int count = geometry ? 2 * geometry->_numPrims : 0;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        const unsigned int v = indices ? indices->getIndex(geometry->_offset + i) : geometry->_offset + i;
+        qxVec3f point;
+        if (!vertices || !vertices->getPosition(v, point))
+        {
+            ADD_FAILURE() << "end " << i << " names no vertex (" << v << ")";
+            break;
+        }
+        points.push_back(point);
+    }
+    return points;
+}
+
+// The lines style by style as they are drawn: one style's may come in several geometries in a row.
+std::vector<std::pair<EdgeStyle, std::vector<qxVec3f>>> Drawn(const EdgeGroupShaderFancy::StyledLines& lines)
+{
+    std::vector<std::pair<EdgeStyle, std::vector<qxVec3f>>> drawn;
+    for (const auto& [style, geometry] : lines)
+    {
+        if (drawn.empty() || !(drawn.back().first == style))
+            drawn.emplace_back(style, std::vector<qxVec3f>());
+        const std::vector<qxVec3f> points = DrawnPoints(geometry.get());
+        drawn.back().second.insert(drawn.back().second.end(), points.begin(), points.end());
+    }
+    return drawn;
+}
 } // namespace
 
 TEST_F(EdgeEffectsTest, WithEdgesOffOnlySelectedEdgesAreAddedInTheHighlightColour)
@@ -765,7 +802,7 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
         return both;
     };
     // A frame as a window draws it: a new shader over the same attribute factory; how many of its
-    // lines were kept ones (drawn through an index array) is counted.
+    // lines were kept ones (held for later frames beyond the shader's list of what it drew) is counted.
     auto frame = [&](Qon::Sg::qxNode* graph, int& kept)
     {
         EdgeGroupShaderFancy shader(factory_.get());
@@ -775,7 +812,7 @@ TEST_F(EdgeEffectsTest, KeptLinesAfterACameraTurnShowTheProfilesOfAFreshFrame)
         kept = 0;
         Qon::Attrs::qxAttrList* drawn = shader.geometry_attrs();
         for (int i = 0; drawn && i < drawn->getCount(); ++i)
-            kept += static_cast<Qon::Attrs::qxGeometryAttr*>(drawn->get(i))->getIndexArray() != nullptr;
+            kept += drawn->get(i)->getRefCount() > 1;
         library_.edge_group_shader_ = &probe_;
         return image;
     };
@@ -909,20 +946,15 @@ TEST_F(EdgeEffectsTest, FirstLinesAreTheBucketsSegmentsStyleForStyle)
                     effects.AddEdge(group->_edgeList->get(i), &walked);
                 const EdgeGroupShaderFancy::StyledLines lines = shader.FirstLines(group, traversal);
                 ++groups;
-                ASSERT_EQ(lines.size(), walked.size());
+                const std::vector<std::pair<EdgeStyle, std::vector<qxVec3f>>> drawn = Drawn(lines);
+                ASSERT_EQ(drawn.size(), walked.size());
                 auto bucket = walked.begin();
-                for (const auto& [style, geometry] : lines)
+                for (const auto& [style, points] : drawn)
                 {
                     EXPECT_TRUE(style == bucket->first);
-                    Qon::Gfx::qxVertexArray* vertices = geometry->getVertexArray();
-                    ASSERT_EQ(vertices->getVertexCount(), bucket->second.size());
-                    EXPECT_EQ(geometry->getNumVerts(), bucket->second.size());
-                    for (unsigned int v = 0; v < vertices->getVertexCount(); ++v)
-                    {
-                        qxVec3f point;
-                        ASSERT_TRUE(vertices->getPosition(v, point));
-                        EXPECT_TRUE(point == bucket->second[v]) << "vertex " << v;
-                    }
+                    ASSERT_EQ(points.size(), bucket->second.size());
+                    for (size_t v = 0; v < points.size(); ++v)
+                        EXPECT_TRUE(points[v] == bucket->second[v]) << "vertex " << v;
                     segments += (int)bucket->second.size() / 2;
                     ++bucket;
                 }
@@ -933,6 +965,132 @@ TEST_F(EdgeEffectsTest, FirstLinesAreTheBucketsSegmentsStyleForStyle)
             EXPECT_GT(segments, 10);
         }
     }
+}
+
+// A group with more vertices than 16-bit indices reach, in each of the parts it is decided in, draws
+// through vertex arrays of a few edges each: every line, the profiles (squares' sides, lone strokes)
+// and the rest (the squares' diagonals, between two faces seen from one side) alike, must land where
+// the camera puts it, and nothing anywhere else.
+TEST_F(EdgeEffectsTest, LinesOfAGroupPastSixteenBitIndicesLandWhereTheCameraPutsThem)
+{
+    // Unit k lies in cell k % 61 of 8 x 8 cells of 16 pixels, with vertices of its own: a square of
+    // two triangles and two or three strokes; 33,000 units hold more than 4 x 65,536. A line drawn
+    // to another unit's vertex would cross the dark bands between the cells.
+    constexpr int kUnits = 33000;
+    struct Segment
+    {
+        qxVec3f a, b;
+    };
+    std::vector<Segment> expected;
+    auto corner = [](int cell, double x, double y)
+    { return P((cell % 8) * 16 - 64 + x, (cell / 8) * 16 - 64 + y, 0); };
+    // Every third unit has a third stroke: a vertex numbered a whole number of units too far would
+    // be of another kind.
+    auto shape = [&](int cell, bool third, std::vector<std::pair<P, P>>& strokes, P square[4])
+    {
+        square[0] = corner(cell, 2.5, 2.5);
+        square[1] = corner(cell, 5.5, 2.5);
+        square[2] = corner(cell, 5.5, 5.5);
+        square[3] = corner(cell, 2.5, 5.5);
+        strokes = {{corner(cell, 2.5, 9.5), corner(cell, 9.5, 9.5)},
+                   {corner(cell, 9.5, 2.5), corner(cell, 9.5, 6.5)}};
+        if (third)
+            strokes.emplace_back(corner(cell, 7.5, 2.5), corner(cell, 7.5, 5.5));
+    };
+    auto vec = [](const P& p) { return qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z()); };
+    for (int cell = 0; cell < 61; ++cell)
+    {
+        std::vector<std::pair<P, P>> strokes;
+        P square[4];
+        shape(cell, true, strokes, square);
+        for (int i = 0; i < 4; ++i)
+            expected.push_back({vec(square[i]), vec(square[(i + 1) % 4])});
+        expected.push_back({vec(square[0]), vec(square[2])});
+        for (const auto& [a, b] : strokes)
+            expected.push_back({vec(a), vec(b)});
+    }
+    CComponent* root = m_pModel->GetRootComponent();
+    std::vector<CEdge*> edges;
+    edges.reserve(8 * kUnits);
+    auto edge = [&](CVertex* a, CVertex* b)
+    {
+        auto* made = new CEdge(a, b, false);
+        root->AddElement(made);
+        edges.push_back(made);
+        return made;
+    };
+    for (int k = 0; k < kUnits; ++k)
+    {
+        std::vector<std::pair<P, P>> strokes;
+        P square[4];
+        shape(k % 61, k % 3 == 0, strokes, square);
+        CVertex* v[4];
+        for (int i = 0; i < 4; ++i)
+            v[i] = new CVertex(square[i]);
+        CEdge* sides[4];
+        for (int i = 0; i < 4; ++i)
+            sides[i] = edge(v[i], v[(i + 1) % 4]);
+        CEdge* diagonal = edge(v[0], v[2]);
+        CEdge* first[3] = {sides[0], sides[1], diagonal};
+        CEdge* second[3] = {diagonal, sides[2], sides[3]};
+        root->AddElement(new CFace(3, first, tavrel::geometry::CPlane(square[0], square[1], square[2])));
+        root->AddElement(new CFace(3, second, tavrel::geometry::CPlane(square[0], square[2], square[3])));
+        for (const auto& [a, b] : strokes)
+            edge(new CVertex(a), new CVertex(b));
+    }
+    options_->SetForegroundColor(tavrel::utils::CColor(255, 255, 255, 255));
+    options_->SetEdgeColorMode(1);
+    options_->SetEdgeDisplayMode(1);
+    options_->SetDrawSilhouettes(true);
+    options_->SetSilhouetteWidth(3);
+    Orthographic();
+    EdgeBuilder builder(&build_context_, root);
+    for (CEdge* e : edges)
+        builder.AddEdge(e);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    ASSERT_EQ(builder.GetGroupCount(), 1u);
+    EdgeGroupShaderFancy shader(factory_.get());
+    library_.edge_group_shader_ = &shader;
+    frame_info_.frame_number_ += 1;
+    const std::vector<unsigned char> image = Frame(graph.get());
+    library_.edge_group_shader_ = &probe_;
+
+    // The lines went through several arrays, none past what its indices reach.
+    Qon::Attrs::qxAttrList* drawn = shader.geometry_attrs();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_GT(drawn->getCount(), 8);
+    for (int i = 0; i < drawn->getCount(); ++i)
+    {
+        auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(drawn->get(i));
+        ASSERT_NE(geometry->getIndexArray(), nullptr);
+        EXPECT_LE(geometry->getIndexArray()->getMaxIndex(0, geometry->getIndexArray()->getCount()),
+                  (long long)geometry->getVertexArray()->getVertexCount() - 1);
+    }
+    // Lit along every line, dark wherever no line comes within 2.5 pixels.
+    std::vector<std::pair<qxVec3f, qxVec3f>> windowed;
+    for (const Segment& segment : expected)
+        windowed.emplace_back(Project(segment.a), Project(segment.b));
+    int lit = 0, stray = 0;
+    for (const auto& [a, b] : windowed)
+        for (float t = 0.2f; t < 0.85f; t += 0.2f)
+            lit += Lit(image, (int)(a.x + t * (b.x - a.x)), (int)(a.y + t * (b.y - a.y)));
+    EXPECT_EQ(lit, (int)windowed.size() * 4);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+        {
+            const float px = (float)x + 0.5f, py = (float)y + 0.5f;
+            float nearest = 1e9f;
+            for (const auto& [a, b] : windowed)
+            {
+                const float dx = b.x - a.x, dy = b.y - a.y;
+                const float t =
+                    std::clamp(((px - a.x) * dx + (py - a.y) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+                nearest = std::min(nearest, std::hypot(px - a.x - t * dx, py - a.y - t * dy));
+            }
+            if (nearest > 2.5f && Lit(image, x, y))
+                ++stray;
+        }
+    EXPECT_EQ(stray, 0);
 }
 
 } // namespace korvanta::graphics

@@ -330,7 +330,7 @@ TEST(ShaderWarmUpTest, TheWarmUpDrawsTheStatesThePictureOfAModelDraws)
                 })
                 .join();
         });
-    // The draws were seen: faces' triangles (through 16-bit indices) and edges' lines.
+    // The draws were seen: faces' triangles and edges' lines, both through 16-bit indices.
     const auto drawsOf = [&](const std::string& kind)
     {
         int count = 0;
@@ -341,7 +341,8 @@ TEST(ShaderWarmUpTest, TheWarmUpDrawsTheStatesThePictureOfAModelDraws)
     EXPECT_GE(
         drawsOf("elements " + std::to_string(GL_TRIANGLES) + " " + std::to_string(GL_UNSIGNED_SHORT) + "\n"),
         1);
-    EXPECT_GE(drawsOf("arrays " + std::to_string(GL_LINES) + "\n"), 1);
+    EXPECT_GE(
+        drawsOf("elements " + std::to_string(GL_LINES) + " " + std::to_string(GL_UNSIGNED_SHORT) + "\n"), 1);
     for (const std::string& state : picture)
         EXPECT_TRUE(warmUp.count(state) != 0) << "the picture draws, the warm-up does not:\n" << state;
     for (const std::string& state : warmUp)

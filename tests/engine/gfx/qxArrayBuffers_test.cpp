@@ -148,6 +148,29 @@ protected:
         ASSERT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, triangles, offset), Qon::kSuccess);
     }
 
+    // Draws the rows of quads(-1, 1, 8) that the indices name, alone; the rows then red, from 0.
+    std::vector<int> drawRows(qxIndexArray* indices)
+    {
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setVertexArray(vertices);
+        context->setIndexArray(indices);
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, indices->getCount() / 3, 0), Qon::kSuccess);
+        context->setIndexArray(nullptr);
+        const std::vector<unsigned char> pixels = readPixels();
+        std::vector<int> red;
+        for (int r = 0; r < 8; ++r)
+            if (pixel(pixels, kWidth / 2, (2 * r + 1) * kHeight / 16) == kRed)
+                red.push_back(r);
+        return red;
+    }
+    static void nameRows(qxIndexArray* indices, const std::vector<unsigned int>& named)
+    {
+        ASSERT_EQ(indices->configure(6 * (unsigned int)named.size(), 0, indices->getWidth(), nullptr), 1);
+        for (size_t i = 0; i < named.size(); ++i)
+            for (unsigned int k = 0; k < 6; ++k)
+                indices->setIndex(6 * (unsigned int)i + k, 6 * named[i] + k);
+    }
+
     qxVertexArray* vertices = nullptr;
 };
 
@@ -308,27 +331,8 @@ TEST_F(qxArrayBufferDrawTest, IndexedDrawsFromTheBufferFollowTheirIndices)
     // 8 rows of the whole surface's width; the indices name the rows drawn. The first draw is from
     // memory, the later ones from the array's buffers, the indices' among them.
     quads(-1.0f, 1.0f, 8);
-    auto rows = [this](qxIndexArray* indices)
-    {
-        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
-        context->setVertexArray(vertices);
-        context->setIndexArray(indices);
-        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, indices->getCount() / 3, 0), Qon::kSuccess);
-        context->setIndexArray(nullptr);
-        const std::vector<unsigned char> pixels = readPixels();
-        std::vector<int> red;
-        for (int r = 0; r < 8; ++r)
-            if (pixel(pixels, kWidth / 2, (2 * r + 1) * kHeight / 16) == kRed)
-                red.push_back(r);
-        return red;
-    };
-    auto name = [](qxIndexArray* indices, std::vector<unsigned int> named)
-    {
-        ASSERT_EQ(indices->configure(6 * (unsigned int)named.size(), 0, indices->getWidth(), nullptr), 1);
-        for (size_t i = 0; i < named.size(); ++i)
-            for (unsigned int k = 0; k < 6; ++k)
-                indices->setIndex(6 * (unsigned int)i + k, 6 * named[i] + k);
-    };
+    auto rows = [this](qxIndexArray* indices) { return drawRows(indices); };
+    auto name = [](qxIndexArray* indices, std::vector<unsigned int> named) { nameRows(indices, named); };
     qxIndexArray* first = qxIndexArray::_instantiateFromPool(nullptr);
     qxIndexArray* second = qxIndexArray::_instantiateFromPool(nullptr);
     ASSERT_EQ(first->configure(0, 0, qxIndexArray::k16Bit, nullptr), 1);
@@ -355,6 +359,48 @@ TEST_F(qxArrayBufferDrawTest, IndexedDrawsFromTheBufferFollowTheirIndices)
     EXPECT_EQ(rows(first), (std::vector<int>{3}));
     EXPECT_EQ(rows(second), (std::vector<int>{5}));
     EXPECT_EQ(rows(first), (std::vector<int>{3}));
+    first->release();
+    second->release();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
+TEST_F(qxArrayBufferDrawTest, GeometriesSharingVerticesEachDrawOnceBeforeTheyAreCopied)
+{
+    // Two index arrays over one vertex array, as the styles of a group's edges draw their lines: a
+    // picture that draws each once is drawn from memory; either drawn again, the vertices go into
+    // their buffer and each draws its own rows from it.
+    quads(-1.0f, 1.0f, 8);
+    qxIndexArray* first = qxIndexArray::_instantiateFromPool(nullptr);
+    qxIndexArray* second = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(first->configure(0, 0, qxIndexArray::k16Bit, nullptr), 1);
+    ASSERT_EQ(second->configure(0, 0, qxIndexArray::k16Bit, nullptr), 1);
+    nameRows(first, {0, 1});
+    nameRows(second, {5});
+    auto inBuffer = [this]
+    {
+        return vertices->_buffers && !vertices->_buffers->bindings.empty() &&
+               vertices->_buffers->bindings[0].inBuffer;
+    };
+    struct Step
+    {
+        const char* what;
+        qxIndexArray* indices;
+        std::vector<int> rows;
+        bool buffered;
+    };
+    const Step steps[] = {
+        {"the first geometry's first draw is from memory", first, {0, 1}, false},
+        {"so is the second's", second, {5}, false},
+        {"a picture without the first: the second drawn again copies the vertices", second, {5}, true},
+        {"the first draws its own rows from there", first, {0, 1}, true},
+        {"and so does the second", second, {5}, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        EXPECT_EQ(drawRows(step.indices), step.rows);
+        EXPECT_EQ(inBuffer(), step.buffered);
+    }
     first->release();
     second->release();
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);

@@ -222,38 +222,59 @@ TEST_F(FancyShaderTest, ALargeGroupKeepsEachStylesSegmentsInEdgeOrder)
         return (a.X() == b.X() && (a.X() == 0 || a.X() == kSide)) ||
                (a.Y() == b.Y() && (a.Y() == 0 || a.Y() == kSide));
     };
-    // The first frame writes each style's segments; later ones draw the kept ends through each
-    // style's indices, two an edge.
+    // Each frame draws each style's segments through indices, two an edge: the first from vertices
+    // written in blocks, later ones from the ends kept for the list. A style's segments may come in
+    // several geometries one after the other.
+    int before = 0;
     for (int frame = 0; frame < 2; ++frame)
     {
         SCOPED_TRACE(frame == 0 ? "first frame" : "a later frame");
         Frame(graph.get());
         // The shader lists what each frame dispatches after the frames before.
-        ASSERT_EQ(GeometryCount(), 2 * (frame + 1)) << "plain edges and profiles";
-        for (int g = 0; g < 2; ++g)
+        std::vector<std::vector<qxVec3f>> styles;
+        std::vector<bool> rims;
+        for (int g = before; g < GeometryCount(); ++g)
         {
-            auto* geometry =
-                static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(2 * frame + g));
+            auto* geometry = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g));
             Qon::Gfx::qxVertexArray* array = geometry->getVertexArray();
             Qon::Gfx::qxIndexArray* indices = geometry->getIndexArray();
             ASSERT_NE(array, nullptr);
-            ASSERT_EQ(indices != nullptr, frame > 0);
-            const unsigned int drawn = indices ? indices->getCount() : array->getVertexCount();
-            // The profiles are the rim's 4 x kSide edges.
-            const bool rim = drawn == 2 * 4 * kSide;
+            ASSERT_NE(indices, nullptr);
+            std::vector<qxVec3f> points;
+            for (unsigned int k = 0; k < 2 * geometry->_numPrims; ++k)
+            {
+                qxVec3f at;
+                ASSERT_TRUE(array->getPosition(indices->getIndex(geometry->_offset + k), at));
+                points.push_back(at);
+            }
+            ASSERT_FALSE(points.empty());
+            // The profiles are the rim's edges: x or y at 0 or kSide at both ends.
+            auto rim_point = [](const qxVec3f& q)
+            { return q.x == 0 || q.x == kSide || q.y == 0 || q.y == kSide; };
+            const bool rim = rim_point(points[0]) && rim_point(points[1]) &&
+                             (points[0].x == points[1].x ? points[0].x == 0 || points[0].x == kSide
+                                                         : points[0].y == 0 || points[0].y == kSide);
+            if (rims.empty() || rims.back() != rim)
+            {
+                rims.push_back(rim);
+                styles.emplace_back();
+            }
+            styles.back().insert(styles.back().end(), points.begin(), points.end());
+        }
+        before = GeometryCount();
+        ASSERT_EQ(styles.size(), 2u) << "plain edges and profiles";
+        for (size_t g = 0; g < styles.size(); ++g)
+        {
             std::vector<qxVec3f> expected;
             for (const CEdge* e : edges_)
-                if (on_rim(e) == rim)
+                if (on_rim(e) == rims[g])
                     for (const CVertex* v : {e->GetStart(), e->GetEnd()})
                         expected.emplace_back((float)v->GetPosition().X(), (float)v->GetPosition().Y(),
                                               (float)v->GetPosition().Z());
-            ASSERT_EQ(drawn, expected.size()) << g;
-            for (unsigned int k = 0; k < drawn; ++k)
-            {
-                qxVec3f at;
-                ASSERT_TRUE(array->getPosition(indices ? indices->getIndex(k) : k, at));
-                ASSERT_EQ(at, expected[k]) << g << " " << k;
-            }
+            ASSERT_EQ(styles[g].size(), expected.size()) << g;
+            EXPECT_EQ(expected.size(), rims[g] ? 2u * 4 * kSide : 2u * (2 * kSide * (kSide + 1) - 4 * kSide));
+            for (size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(styles[g][k], expected[k]) << g << " " << k;
         }
     }
 }
