@@ -45,6 +45,7 @@
 #include "platform/application/backend.h"
 #include "platform/application/openrequest.h"
 #include "platform/base/defaults.h"
+#include "platform/base/heap.h"
 #include "platform/base/loadergate.h"
 #include "platform/base/pathtext.h"
 #include "platform/base/runloop.h"
@@ -406,6 +407,8 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
             // The warm-up stops at its next draw: its context and the driver's memory for it go before
             // the picture's first tile, rather than stay beside every tile's.
             displayOpening.Finish();
+            // The read's freed blocks go back before the tiles' memory comes.
+            ReturnFreedHeapPages();
             return WriteSnapshot(*documents.front(), request, out, err);
         },
         bEndsProcess);
@@ -423,6 +426,8 @@ int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std:
                               // The model's alert has said why it did not open.
                               if (documents.empty())
                                   return static_cast<int>(kExitNotLoaded);
+                              // The read's freed blocks go back before the page's work allocates.
+                              ReturnFreedHeapPages();
                               return PrintDocumentToFile(documents.front()->printJob(), request, out, err);
                           });
 }

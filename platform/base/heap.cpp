@@ -38,6 +38,12 @@ void KeepFreedHeapResident()
                    });
 }
 
+void ReturnFreedHeapPages()
+{
+    // Whole free pages anywhere in every arena, not only at the heap's top.
+    malloc_trim(0);
+}
+
 namespace
 {
 std::string ReadWhole(const char* path)

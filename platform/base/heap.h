@@ -10,6 +10,11 @@
 // Idempotent; the first call sets the policy for the whole process.
 void KeepFreedHeapResident();
 
+// Hands the heap's wholly free pages back to the system, once: between a step that frees much it
+// allocated in small blocks (a model's read) and one whose memory is mostly new (a picture's software
+// rendering), what the first left free would otherwise stay resident beside the second's peak.
+void ReturnFreedHeapPages();
+
 // What the system says of its large pages.
 struct PageFillFacts
 {
