@@ -342,6 +342,8 @@ bool CComponent::IsComponentType(int type)
 
 void CComponent::NoteElementKind(CDrawingElement* pElement, int type)
 {
+    if (IsInstanceType(type))
+        m_bMayHoldInstances = true;
     if (IsAnnotationType(type))
         m_annotations.push_back(pElement);
     else if (IsComponentType(type))
@@ -1233,10 +1235,7 @@ void CComponent::ReadElements(CArchive& ar)
     // Made once at the count checked above, rather than copied each time it doubles: a large model's
     // list is most of its elements.
     m_elements.reserve(static_cast<size_t>(count));
-    // What the faces' loops are made of is all read once the list is: their convexity is worked out
-    // then, together.
-    CFaceConvexityLater convexity;
-    bool bFacesToSettle = false;
+    std::vector<CFace*> faces;
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;
@@ -1259,28 +1258,19 @@ void CComponent::ReadElements(CArchive& ar)
             if (CValidityPass::GetReadRun() != 0)
                 CheckFacesOfListedEdge(static_cast<const CEdge*>(pElement), this);
         }
-        bFacesToSettle = bFacesToSettle || pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace);
+        if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
+            faces.push_back(static_cast<CFace*>(pElement));
         NoteElementKind(pElement, pElement->GetEntityType());
     }
-    convexity.Finish();
     // With their component known the faces' checks can be proved, each of its own loop and the uses,
     // edges and vertices the read proved already: a proof reads nothing any other one writes, so the
-    // faces are proved in parts over the cores. An element listed later in the list than a face
-    // changes none of what its proof reads but the parent of the face's edges, which the proof asks to
-    // be the face's component or none.
-    if (!bFacesToSettle || CValidityPass::GetReadRun() == 0)
+    // faces are proved in parts over the cores, with those of the other lists of the read where a
+    // scope takes them. An element listed later than a face (in this list or another) changes none of
+    // what its proof reads but the parent of the face's edges, which the proof asks to be the face's
+    // component or none.
+    if (faces.empty() || CValidityPass::GetReadRun() == 0 || CFaceReadLater::TakeListed(faces))
         return;
-    platform::RunInParts(platform::PartsFor(m_elements.size()), m_elements.size(),
-                         [this](unsigned, size_t begin, size_t end)
-                         {
-                             for (size_t n = begin; n < end; ++n)
-                             {
-                                 FetchElementAhead(m_elements, n);
-                                 CDrawingElement* pElement = m_elements[n];
-                                 if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
-                                     static_cast<CFace*>(pElement)->SettleReadFace();
-                             }
-                         });
+    CFaceReadLater::SettleInParts(faces);
 }
 
 void CComponent::ReadFontManagerRecord(CArchive& ar)
@@ -1326,6 +1316,9 @@ void CComponent::Serialize(CArchive& ar)
         (m_pMaterialManager != nullptr && m_pMaterialManager->GetCount() > 0))
         DeleteContents();
     const CDefinitionList::CComponentReading reading(this);
+    // What the faces' loops are made of is all read once the lists are: the faces of this component
+    // and of the definitions read inside it are worked out together, at the end.
+    CFaceReadLater later(&ar);
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
     if (nSchema >= 9)
     {
@@ -1361,6 +1354,7 @@ void CComponent::Serialize(CArchive& ar)
         if (nSchema == 8)
             ar >> m_pActiveSectionPlane;
     }
+    later.Finish();
     ResetSubObjectParents();
     InvalidateBounds();
     RemoveDuplicateDictionaries();
