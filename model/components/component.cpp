@@ -46,6 +46,11 @@ IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 namespace
 {
 
+// The components on this thread's reads' lists that were read without a material on any element, and
+// how many component reads are going on: the outermost one's end forgets them.
+thread_local std::vector<CComponent*> t_readWithoutMaterials;
+thread_local int t_nComponentReads = 0;
+
 const char16_t kPlexbin[] = u"Plexbin";
 const char16_t kModelID[] = u"ModelID";
 const char16_t kTempShadowInfo[] = u"TempShadowInfo";
@@ -161,6 +166,10 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
 
 CComponent::~CComponent()
 {
+    if (!t_readWithoutMaterials.empty())
+        t_readWithoutMaterials.erase(
+            std::remove(t_readWithoutMaterials.begin(), t_readWithoutMaterials.end(), this),
+            t_readWithoutMaterials.end());
     // Erase ends the sub-objects before the component goes; one deleted without it (a failed read
     // frees what it created) still holds those that name it as parent, unless it shares another's.
     if (m_bSharesContents)
@@ -342,6 +351,8 @@ bool CComponent::IsComponentType(int type)
 
 void CComponent::NoteElementKind(CDrawingElement* pElement, int type)
 {
+    // An element joining after the read may bring a material.
+    m_bReadWithoutMaterials = false;
     if (IsInstanceType(type))
         m_bMayHoldInstances = true;
     if (IsAnnotationType(type))
@@ -1036,7 +1047,9 @@ void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
         m_pMaterial->AddReference(true);
-    for (size_t i = 0; i < m_elements.size(); ++i)
+    // Elements read without a material, and listed since, add none.
+    const size_t count = m_bReadWithoutMaterials ? 0 : m_elements.size();
+    for (size_t i = 0; i < count; ++i)
     {
         CComponent::FetchElementAhead(m_elements, i);
         CDrawingElement* pElement = m_elements[i];
@@ -1236,6 +1249,7 @@ void CComponent::ReadElements(CArchive& ar)
     // list is most of its elements.
     m_elements.reserve(static_cast<size_t>(count));
     std::vector<CFace*> faces;
+    bool bMaterials = false;
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;
@@ -1260,7 +1274,16 @@ void CComponent::ReadElements(CArchive& ar)
         }
         if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
             faces.push_back(static_cast<CFace*>(pElement));
-        NoteElementKind(pElement, pElement->GetEntityType());
+        const int type = pElement->GetEntityType();
+        NoteElementKind(pElement, type);
+        // Asked while the element is at hand, as the recount of material references would ask it.
+        bMaterials = bMaterials || pElement->GetMaterial() != nullptr ||
+                     (type == KVR_Face && static_cast<CFace*>(pElement)->GetBackMaterial() != nullptr);
+    }
+    if (!bMaterials && t_nComponentReads > 0)
+    {
+        m_bReadWithoutMaterials = true;
+        t_readWithoutMaterials.push_back(this);
     }
     // With their component known the faces' checks can be proved, each of its own loop and the uses,
     // edges and vertices the read proved already: a proof reads nothing any other one writes, so the
@@ -1315,6 +1338,22 @@ void CComponent::Serialize(CArchive& ar)
     if (!m_elements.empty() || (m_pDefinitions != nullptr && m_pDefinitions->GetCount() > 0) ||
         (m_pMaterialManager != nullptr && m_pMaterialManager->GetCount() > 0))
         DeleteContents();
+    // The end of the outermost component read forgets which components were read without materials,
+    // however it ends.
+    struct CComponentReadCount
+    {
+        CComponentReadCount() { ++t_nComponentReads; }
+        ~CComponentReadCount()
+        {
+            if (--t_nComponentReads > 0)
+                return;
+            for (CComponent* pComponent : t_readWithoutMaterials)
+                pComponent->m_bReadWithoutMaterials = false;
+            t_readWithoutMaterials.clear();
+        }
+        CComponentReadCount(const CComponentReadCount&) = delete;
+        CComponentReadCount& operator=(const CComponentReadCount&) = delete;
+    } readCount;
     const CDefinitionList::CComponentReading reading(this);
     // What the faces' loops are made of is all read once the lists are: the faces of this component
     // and of the definitions read inside it are worked out together, at the end.

@@ -353,6 +353,9 @@ private:
     bool m_bMayHoldComponents = false;
     // Set once an instance, a group or an image joins the elements, never cleared.
     bool m_bMayHoldInstances = false;
+    // Set while the read that listed the elements lasts, when none of them had a material: the
+    // recounts of the material references at the read's end need not walk them.
+    bool m_bReadWithoutMaterials = false;
     mutable DrawLists m_drawLists;
     // Set by every change of the elements; the count is a second guard.
     mutable bool m_bDrawListsStale = true;

@@ -1030,6 +1030,86 @@ TEST_F(ModelFileTest, ManyFacesReadTheirConvexityAndTheirProofs)
     CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
+// A read counts each material by its uses, in definitions with materials and beside definitions
+// without any, front and back alike; the definitions read without one count what they are given after
+// the read.
+TEST_F(ModelFileTest, MaterialsReadAreCountedByTheirUses)
+{
+    const auto addSquares = [](CComponent* pComponent)
+    {
+        CVertex* v[6];
+        const double xy[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+        for (int i = 0; i < 6; ++i)
+            v[i] = new CVertex(CPoint3d(xy[i][0], xy[i][1], 0));
+        auto edge = [&](int a, int b) { return new CEdge(v[a], v[b], false); };
+        CEdge* pShared = edge(1, 4);
+        CEdge* left[4] = {edge(0, 1), pShared, edge(4, 3), edge(3, 0)};
+        CEdge* right[4] = {edge(1, 2), edge(2, 5), edge(5, 4), pShared};
+        const tavrel::geometry::CPlane plane(0, 0, 1, 0);
+        std::vector<CEntity*> faces{new CFace(4, left, plane), new CFace(4, right, plane)};
+        pComponent->AddEntities(faces);
+        return std::vector<CFace*>{static_cast<CFace*>(faces[0]), static_cast<CFace*>(faces[1])};
+    };
+    const auto newDefinition = [](CComponent* pRoot, const char16_t* pszName)
+    {
+        CString name(pszName);
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        return pDefinition;
+    };
+    auto* pSource = new CKorvantaModel;
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = pSource->GetRootComponent();
+        CMaterial* materials[2] = {new CMaterial, new CMaterial};
+        materials[0]->SetName(u"Brick");
+        materials[1]->SetName(u"Glass");
+        for (CMaterial* pMaterial : materials)
+            pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+        CComponentDefinition* pBare = newDefinition(pRoot, u"Bare");
+        addSquares(pBare);
+        CComponentDefinition* pFronts = newDefinition(pRoot, u"Fronts");
+        for (CFace* pFace : addSquares(pFronts))
+            pFace->SetMaterial(materials[0]);
+        CComponentDefinition* pBacks = newDefinition(pRoot, u"Backs");
+        addSquares(pBacks)[0]->SetBackMaterial(materials[1]);
+        for (CComponentDefinition* pDefinition : {pBare, pFronts, pBacks})
+            pRoot->AddElement(pDefinition->CreateInstance());
+        CComponentInstance* pPainted = pBare->CreateInstance();
+        pPainted->SetMaterial(materials[1]);
+        pRoot->AddElement(pPainted);
+    }
+    const Bytes bytes = Write(*pSource, KORVANTA7_0);
+    pSource->Release();
+
+    auto* pModel = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pModel, bytes));
+    CComponent* pRoot = pModel->GetRootComponent();
+    CMaterial* pBrick = pRoot->GetMaterialManager()->GetMaterialByName(CString(u"Brick"));
+    CMaterial* pGlass = pRoot->GetMaterialManager()->GetMaterialByName(CString(u"Glass"));
+    ASSERT_NE(pBrick, nullptr);
+    ASSERT_NE(pGlass, nullptr);
+    EXPECT_EQ(pBrick->GetReferenceCount(), 2);
+    EXPECT_EQ(pGlass->GetReferenceCount(), 2);
+
+    CComponentDefinition* pBare = nullptr;
+    for (CComponentDefinition* pDefinition : pRoot->GetDefinitionsInOrder())
+        if (pDefinition->GetName() == CString(u"Bare"))
+            pBare = pDefinition;
+    ASSERT_NE(pBare, nullptr);
+    {
+        CUndoSuspend suspend(true);
+        for (CDrawingElement* pElement : pBare->GetElements())
+            if (pElement->GetEntityType() == KVR_Face)
+                pElement->SetMaterial(pBrick);
+        pRoot->GetMaterialManager()->ResetReferenceCounts();
+        pRoot->AddMaterialReferences();
+    }
+    EXPECT_EQ(pBrick->GetReferenceCount(), 4);
+    EXPECT_EQ(pGlass->GetReferenceCount(), 2);
+    pModel->Release();
+}
+
 // Scenes keep the style their display settings came from and their matched photograph through files
 // of 6000 and 7000: the style read back is one the reading model's manager lists, the photograph is
 // held by the scene and puts its camera in 2D.
