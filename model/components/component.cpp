@@ -46,6 +46,11 @@ IMPLEMENT_SERIAL(CComponent, CDrawingElement, VERSIONABLE_SCHEMA | 11)
 namespace
 {
 
+// The components on this thread's reads' lists that were read without a material on any element, and
+// how many component reads are going on: the outermost one's end forgets them.
+thread_local std::vector<CComponent*> t_readWithoutMaterials;
+thread_local int t_nComponentReads = 0;
+
 const char16_t kPlexbin[] = u"Plexbin";
 const char16_t kModelID[] = u"ModelID";
 const char16_t kTempShadowInfo[] = u"TempShadowInfo";
@@ -161,6 +166,10 @@ CComponent::CComponent(const CComponent& src, bool bTakeOver)
 
 CComponent::~CComponent()
 {
+    if (!t_readWithoutMaterials.empty())
+        t_readWithoutMaterials.erase(
+            std::remove(t_readWithoutMaterials.begin(), t_readWithoutMaterials.end(), this),
+            t_readWithoutMaterials.end());
     // Erase ends the sub-objects before the component goes; one deleted without it (a failed read
     // frees what it created) still holds those that name it as parent, unless it shares another's.
     if (m_bSharesContents)
@@ -342,6 +351,10 @@ bool CComponent::IsComponentType(int type)
 
 void CComponent::NoteElementKind(CDrawingElement* pElement, int type)
 {
+    // An element joining after the read may bring a material.
+    m_bReadWithoutMaterials = false;
+    if (IsInstanceType(type))
+        m_bMayHoldInstances = true;
     if (IsAnnotationType(type))
         m_annotations.push_back(pElement);
     else if (IsComponentType(type))
@@ -1034,7 +1047,9 @@ void CComponent::AddMaterialReferences()
 {
     if (m_pMaterial != nullptr)
         m_pMaterial->AddReference(true);
-    for (size_t i = 0; i < m_elements.size(); ++i)
+    // Elements read without a material, and listed since, add none.
+    const size_t count = m_bReadWithoutMaterials ? 0 : m_elements.size();
+    for (size_t i = 0; i < count; ++i)
     {
         CComponent::FetchElementAhead(m_elements, i);
         CDrawingElement* pElement = m_elements[i];
@@ -1233,10 +1248,8 @@ void CComponent::ReadElements(CArchive& ar)
     // Made once at the count checked above, rather than copied each time it doubles: a large model's
     // list is most of its elements.
     m_elements.reserve(static_cast<size_t>(count));
-    // What the faces' loops are made of is all read once the list is: their convexity is worked out
-    // then, together.
-    CFaceConvexityLater convexity;
-    bool bFacesToSettle = false;
+    std::vector<CFace*> faces;
+    bool bMaterials = false;
     for (LONG i = 0; i < count; ++i)
     {
         CDrawingElement* pElement = nullptr;
@@ -1259,28 +1272,28 @@ void CComponent::ReadElements(CArchive& ar)
             if (CValidityPass::GetReadRun() != 0)
                 CheckFacesOfListedEdge(static_cast<const CEdge*>(pElement), this);
         }
-        bFacesToSettle = bFacesToSettle || pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace);
-        NoteElementKind(pElement, pElement->GetEntityType());
+        if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
+            faces.push_back(static_cast<CFace*>(pElement));
+        const int type = pElement->GetEntityType();
+        NoteElementKind(pElement, type);
+        // Asked while the element is at hand, as the recount of material references would ask it.
+        bMaterials = bMaterials || pElement->GetMaterial() != nullptr ||
+                     (type == KVR_Face && static_cast<CFace*>(pElement)->GetBackMaterial() != nullptr);
     }
-    convexity.Finish();
+    if (!bMaterials && t_nComponentReads > 0)
+    {
+        m_bReadWithoutMaterials = true;
+        t_readWithoutMaterials.push_back(this);
+    }
     // With their component known the faces' checks can be proved, each of its own loop and the uses,
     // edges and vertices the read proved already: a proof reads nothing any other one writes, so the
-    // faces are proved in parts over the cores. An element listed later in the list than a face
-    // changes none of what its proof reads but the parent of the face's edges, which the proof asks to
-    // be the face's component or none.
-    if (!bFacesToSettle || CValidityPass::GetReadRun() == 0)
+    // faces are proved in parts over the cores, with those of the other lists of the read where a
+    // scope takes them. An element listed later than a face (in this list or another) changes none of
+    // what its proof reads but the parent of the face's edges, which the proof asks to be the face's
+    // component or none.
+    if (faces.empty() || CValidityPass::GetReadRun() == 0 || CFaceReadLater::TakeListed(faces))
         return;
-    platform::RunInParts(platform::PartsFor(m_elements.size()), m_elements.size(),
-                         [this](unsigned, size_t begin, size_t end)
-                         {
-                             for (size_t n = begin; n < end; ++n)
-                             {
-                                 FetchElementAhead(m_elements, n);
-                                 CDrawingElement* pElement = m_elements[n];
-                                 if (pElement->GetRuntimeClass() == RUNTIME_CLASS(CFace))
-                                     static_cast<CFace*>(pElement)->SettleReadFace();
-                             }
-                         });
+    CFaceReadLater::SettleInParts(faces);
 }
 
 void CComponent::ReadFontManagerRecord(CArchive& ar)
@@ -1325,7 +1338,26 @@ void CComponent::Serialize(CArchive& ar)
     if (!m_elements.empty() || (m_pDefinitions != nullptr && m_pDefinitions->GetCount() > 0) ||
         (m_pMaterialManager != nullptr && m_pMaterialManager->GetCount() > 0))
         DeleteContents();
+    // The end of the outermost component read forgets which components were read without materials,
+    // however it ends.
+    struct CComponentReadCount
+    {
+        CComponentReadCount() { ++t_nComponentReads; }
+        ~CComponentReadCount()
+        {
+            if (--t_nComponentReads > 0)
+                return;
+            for (CComponent* pComponent : t_readWithoutMaterials)
+                pComponent->m_bReadWithoutMaterials = false;
+            t_readWithoutMaterials.clear();
+        }
+        CComponentReadCount(const CComponentReadCount&) = delete;
+        CComponentReadCount& operator=(const CComponentReadCount&) = delete;
+    } readCount;
     const CDefinitionList::CComponentReading reading(this);
+    // What the faces' loops are made of is all read once the lists are: the faces of this component
+    // and of the definitions read inside it are worked out together, at the end.
+    CFaceReadLater later(&ar);
     const UINT nSchema = CVersionMap::GetClassVersion(RUNTIME_CLASS(CComponent));
     if (nSchema >= 9)
     {
@@ -1361,6 +1393,7 @@ void CComponent::Serialize(CArchive& ar)
         if (nSchema == 8)
             ar >> m_pActiveSectionPlane;
     }
+    later.Finish();
     ResetSubObjectParents();
     InvalidateBounds();
     RemoveDuplicateDictionaries();

@@ -250,6 +250,9 @@ public:
     CLayerManager* GetLayerManager() const { return m_pLayerManager; }
     CMaterialManager* GetMaterialManager() const { return m_pMaterialManager; }
     const std::vector<CDrawingElement*>& GetElements() const { return m_elements; }
+    // False while no instance, group or image has ever joined the elements: a walk looking for the
+    // definitions placed here has none to find.
+    bool MayHoldInstances() const { return m_bMayHoldInstances; }
     // Asks for the element some steps past element i of a walk over the elements, which right after
     // a read lie anywhere in memory: the walk then finds each waiting for it.
     static void FetchElementAhead(const std::vector<CDrawingElement*>& elements, size_t i);
@@ -348,6 +351,11 @@ private:
     // Set once a component joins the elements (a file may hold one there), never cleared: until
     // then the annotations are every element that keeps display data.
     bool m_bMayHoldComponents = false;
+    // Set once an instance, a group or an image joins the elements, never cleared.
+    bool m_bMayHoldInstances = false;
+    // Set while the read that listed the elements lasts, when none of them had a material: the
+    // recounts of the material references at the read's end need not walk them.
+    bool m_bReadWithoutMaterials = false;
     mutable DrawLists m_drawLists;
     // Set by every change of the elements; the count is a second guard.
     mutable bool m_bDrawListsStale = true;

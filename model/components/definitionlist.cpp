@@ -628,7 +628,11 @@ void CDefinitionList::BreakDefinitionCycles()
     std::function<void(CComponentDefinition*)> visit = [&](CComponentDefinition* pDefinition)
     {
         stack.push_back(pDefinition);
-        const std::vector<CDrawingElement*> elements = pDefinition->GetElements();
+        // A definition that never held an instance places nothing: its elements need no look (most
+        // definitions are geometry alone, and each look at an element just read waits for memory).
+        // The others are walked over a copy, as an instance closing a cycle leaves the list.
+        const std::vector<CDrawingElement*> elements =
+            pDefinition->MayHoldInstances() ? pDefinition->GetElements() : std::vector<CDrawingElement*>();
         // The elements lie anywhere in memory: each is fetched a few steps ahead of its type test.
         constexpr size_t kAhead = 8;
         for (size_t i = 0; i < elements.size(); ++i)

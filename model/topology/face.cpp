@@ -16,6 +16,7 @@
 #include "model/components/component.h"
 #include "model/entity/changegeneration.h"
 #include "model/entity/entityset.h"
+#include "model/entity/validitypass.h"
 #include "model/materials/facetexturecoords.h"
 #include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
@@ -775,51 +776,87 @@ bool CFace::PassesBoundsTest(const IGeomFilter& test)
 
 namespace
 {
-thread_local CFaceConvexityLater* t_pConvexityLater = nullptr;
+thread_local CFaceReadLater* t_pReadLater = nullptr;
 } // namespace
 
-CFaceConvexityLater::CFaceConvexityLater()
-    : m_pOuter(t_pConvexityLater), m_nUncaught(std::uncaught_exceptions())
+CFaceReadLater::CFaceReadLater(const CArchive* pArchive)
+    : m_pArchive(pArchive), m_pOuter(t_pReadLater), m_nUncaught(std::uncaught_exceptions())
 {
-    t_pConvexityLater = this;
+    t_pReadLater = this;
 }
 
-CFaceConvexityLater::~CFaceConvexityLater()
+CFaceReadLater::~CFaceReadLater()
 {
-    t_pConvexityLater = m_pOuter;
+    t_pReadLater = m_pOuter;
     if (std::uncaught_exceptions() == m_nUncaught)
         Finish();
 }
 
-bool CFaceConvexityLater::Take(CFace* pFace)
+bool CFaceReadLater::Take(CFace* pFace)
 {
-    if (t_pConvexityLater == nullptr)
+    if (t_pReadLater == nullptr)
         return false;
-    t_pConvexityLater->m_faces.push_back(pFace);
+    t_pReadLater->m_faces.push_back(pFace);
     return true;
 }
 
-void CFaceConvexityLater::Finish()
+bool CFaceReadLater::TakeListed(const std::vector<CFace*>& faces)
 {
-    // Each face's loops are its own and nothing else is written, so the parts need no lock; the one
-    // change the read notes for them all is noted here, on the model's thread.
+    if (t_pReadLater == nullptr)
+        return false;
+    t_pReadLater->m_listed.insert(t_pReadLater->m_listed.end(), faces.begin(), faces.end());
+    return true;
+}
+
+void CFaceReadLater::Finish()
+{
     std::vector<CFace*> faces;
     faces.swap(m_faces);
-    if (faces.empty())
+    std::vector<CFace*> listed;
+    listed.swap(m_listed);
+    if (m_pOuter != nullptr && m_pArchive != nullptr && m_pOuter->m_pArchive == m_pArchive)
+    {
+        m_pOuter->m_faces.insert(m_pOuter->m_faces.end(), faces.begin(), faces.end());
+        m_pOuter->m_listed.insert(m_pOuter->m_listed.end(), listed.begin(), listed.end());
         return;
-    model_changes::NoteChange();
+    }
+    if (!faces.empty())
+    {
+        // Each face's loops are its own and nothing else is written, so the parts need no lock; the
+        // one change the read notes for them all is noted here, on the model's thread.
+        model_changes::NoteChange();
+        platform::RunInParts(platform::PartsFor(faces.size()), faces.size(),
+                             [&faces](unsigned, size_t begin, size_t end)
+                             {
+                                 std::vector<CPoint3d> corners;
+                                 for (size_t n = begin; n < end; ++n)
+                                 {
+                                     const CFace* pFace = faces[n];
+                                     const CUnitVector3d normal = pFace->GetNormal();
+                                     const CShortArray<CLoop*>& loops = pFace->GetLoops();
+                                     for (int i = 0; i < loops.GetSize(); ++i)
+                                         if (CLoop* pLoop = loops[i])
+                                             pLoop->WorkOutConvexity(normal, false, corners);
+                                 }
+                             });
+    }
+    SettleInParts(listed);
+}
+
+void CFaceReadLater::SettleInParts(const std::vector<CFace*>& faces)
+{
+    if (faces.empty() || CValidityPass::GetReadRun() == 0)
+        return;
     platform::RunInParts(platform::PartsFor(faces.size()), faces.size(),
                          [&faces](unsigned, size_t begin, size_t end)
                          {
-                             std::vector<CPoint3d> corners;
+                             // The faces lie anywhere in memory: each is fetched a few steps ahead.
+                             constexpr size_t kAhead = 8;
                              for (size_t n = begin; n < end; ++n)
                              {
-                                 const CFace* pFace = faces[n];
-                                 const CUnitVector3d normal = pFace->GetNormal();
-                                 const CShortArray<CLoop*>& loops = pFace->GetLoops();
-                                 for (int i = 0; i < loops.GetSize(); ++i)
-                                     if (CLoop* pLoop = loops[i])
-                                         pLoop->WorkOutConvexity(normal, false, corners);
+                                 if (n + kAhead < end)
+                                     __builtin_prefetch(faces[n + kAhead]);
+                                 faces[n]->SettleReadFace();
                              }
                          });
 }
@@ -861,7 +898,7 @@ void CFace::Serialize(CArchive& ar)
             ar.AddReadRollback([](void* pRead) { static_cast<CLoop*>(pRead)->SetFace(nullptr); }, pLoop);
         }
     }
-    if (!CFaceConvexityLater::Take(this))
+    if (!CFaceReadLater::Take(this))
     {
         const CModelReadLinks links;
         for (int i = 0; i < m_loops.GetSize(); ++i)

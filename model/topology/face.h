@@ -16,6 +16,7 @@
 // Loop counts at or above this in a file are taken for corruption.
 constexpr LONG kMaxStoredLoops = 100000;
 
+class CArchive;
 class CComponent;
 class CEntitySet;
 class CInstancePath;
@@ -295,25 +296,36 @@ private:
     CMaterial* m_pBackMaterial;
 };
 
-// While it lasts, the faces read on this thread leave their loops' convexity to Finish, which works
-// it out for all of them together, in parts over the cores: a large model's read then does not stop
-// for it face after face. Scopes nest; the innermost one takes the faces. One left by an exception
-// does nothing: what it took goes with the failed read.
-class CFaceConvexityLater
+// While it lasts, the faces read on this thread leave their loops' convexity, and the faces a
+// component lists their proofs (SettleReadFace), to the outermost scope's Finish, which works them out
+// for all the faces of the read together, in parts over the cores: a large model's read then does not
+// stop for them face after face, nor does a model of many small definitions work out each one's few
+// faces on one core. Scopes nest; an inner one's Finish hands what it took to the scope around it when
+// that one reads from the same archive (a read of another file keeps its faces). One left by an
+// exception does nothing: what it took goes with the failed read.
+class CFaceReadLater
 {
 public:
-    CFaceConvexityLater();
-    ~CFaceConvexityLater();
-    CFaceConvexityLater(const CFaceConvexityLater&) = delete;
-    CFaceConvexityLater& operator=(const CFaceConvexityLater&) = delete;
+    explicit CFaceReadLater(const CArchive* pArchive = nullptr);
+    ~CFaceReadLater();
+    CFaceReadLater(const CFaceReadLater&) = delete;
+    CFaceReadLater& operator=(const CFaceReadLater&) = delete;
 
     // True when a scope on this thread takes the face; false where the caller works it out now.
     static bool Take(CFace* pFace);
+    // The same for the proofs of the faces a component has listed.
+    static bool TakeListed(const std::vector<CFace*>& faces);
+    // The loops' convexity first, then the proofs, which the read may have spoilt meanwhile.
     void Finish();
+    // Proves each face as SettleReadFace does, in parts over the cores: a proof reads nothing another
+    // one writes.
+    static void SettleInParts(const std::vector<CFace*>& faces);
 
 private:
     std::vector<CFace*> m_faces;
-    CFaceConvexityLater* m_pOuter;
+    std::vector<CFace*> m_listed;
+    const CArchive* m_pArchive;
+    CFaceReadLater* m_pOuter;
     int m_nUncaught;
 };
 

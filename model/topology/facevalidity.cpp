@@ -241,10 +241,10 @@ int CFace::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
 
 void CFace::SettleReadFace()
 {
-    // Listed by its component just after its read, the face is still at hand, and so is all its full
-    // check looks at: one outer loop, sound as read, with its corners on the plane. A material or a
-    // layer waits for the model's lists, inner loops for their classification: such a face is left to
-    // the run, as is any other; no proof counts on a face's.
+    // Listed by its component, the face has all its full check looks at read: one outer loop, sound as
+    // read, with its corners on the plane. A material or a layer waits for the model's lists, inner
+    // loops for their classification: such a face is left to the run, as is any other; no proof counts
+    // on a face's.
     if (CValidityPass::GetReadRun() == 0 || GetRuntimeClass() != RUNTIME_CLASS(CFace) || !IsPlainSound(0) ||
         m_pMaterial != nullptr || m_pLayer != nullptr || m_pBackMaterial != nullptr || m_loops.GetSize() != 1)
         return;

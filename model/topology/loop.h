@@ -21,7 +21,7 @@ class CLoop : public CEntityInherit<CEntity, CLoop, KVR_Loop>
 {
     DECLARE_SERIAL(CLoop)
     friend CEntityInherit;
-    friend class CFaceConvexityLater;
+    friend class CFaceReadLater;
 
 public:
     CLoop();

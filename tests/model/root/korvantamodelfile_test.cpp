@@ -903,56 +903,85 @@ TEST_F(ModelFileTest, ALoadFindsWhatTheFullCheckFindsInTheModelWritten)
     CKorvantaModel::s_bSuspendValidityChecks = saved;
 }
 
-// A component of more faces than one thread works through alone: every loop read knows its convexity as
-// its corners give it (the grid's darts, quads with one corner pushed in, are concave), and the faces
-// proved as read in parts leave the full check just what it finds in the model written.
-TEST_F(ModelFileTest, ALargeComponentsFacesReadTheirConvexityAndTheirProofs)
+// Faces more than one thread works through alone, in one component or spread over definitions each
+// too small for a thread of its own: every loop read knows its convexity as its corners give it (the
+// grids' darts, quads with one corner pushed in, are concave), and the faces proved as read in parts
+// leave the full check just what it finds in the model written.
+TEST_F(ModelFileTest, ManyFacesReadTheirConvexityAndTheirProofs)
 {
     constexpr int kColumns = 150;
     constexpr int kRows = 140;
     const bool saved = CKorvantaModel::s_bSuspendValidityChecks;
     const bool savedFix = CKorvantaModel::s_bAlwaysFixValidityErrors;
     CKorvantaModel::s_bAlwaysFixValidityErrors = false;
-    for (bool bLifted : {false, true})
+    // A grid of columns x rows quads of its own in the component; bLifted lifts one inner corner off
+    // its faces' plane. The darts' corners are pushed in once their faces are made, which keeps the
+    // convexity the squares had: the file says every loop is convex, and the read must work it out.
+    const auto addGrid = [](CComponent* pComponent, int columns, int rows, bool bLifted)
     {
-        SCOPED_TRACE(bLifted ? "a corner lifted off its faces' plane" : "a flat grid");
+        std::vector<CVertex*> vertices;
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                vertices.push_back(new CVertex(CPoint3d(x, y, 0)));
+        auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (columns + 1) + x]; };
+        std::vector<CEdge*> horizontal;
+        std::vector<CEdge*> vertical;
+        for (int y = 0; y <= rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                pComponent->AddElement(
+                    horizontal.emplace_back(new CEdge(vertex(x, y), vertex(x + 1, y), false)));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x <= columns; ++x)
+                pComponent->AddElement(
+                    vertical.emplace_back(new CEdge(vertex(x, y), vertex(x, y + 1), false)));
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+            {
+                CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * columns + x],
+                                  vertical[static_cast<size_t>(y) * (columns + 1) + x + 1],
+                                  horizontal[static_cast<size_t>(y + 1) * columns + x],
+                                  vertical[static_cast<size_t>(y) * (columns + 1) + x]};
+                pComponent->AddElement(new CFace(4, ring, tavrel::geometry::CPlane(0, 0, 1, 0)));
+            }
+        // Every seventh inner vertex is pushed into the quad above and to its right.
+        for (int y = 1; y < rows; ++y)
+            for (int x = 1; x < columns; ++x)
+                if ((x + y * columns) % 7 == 0)
+                    vertex(x, y)->SetPosition(CPoint3d(x + 0.8, y + 0.8, 0));
+        if (bLifted)
+            vertex(columns / 2 + 1, rows - 3)->SetPosition(CPoint3d(columns / 2 + 1, rows - 3, 0.5));
+    };
+    struct Case
+    {
+        const char* name;
+        int definitions; // 0: the grid in the root
+        bool bLifted;
+    };
+    const Case cases[] = {
+        {"a flat grid", 0, false},
+        {"a corner lifted off its faces' plane", 0, true},
+        {"flat grids in definitions", 14, false},
+        {"a corner lifted in the last of the definitions", 14, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
         CKorvantaModel::s_bSuspendValidityChecks = true;
         auto* pSource = new CKorvantaModel;
         {
             CUndoSuspend suspend(true);
             CComponent* pRoot = pSource->GetRootComponent();
-            std::vector<CVertex*> vertices;
-            for (int y = 0; y <= kRows; ++y)
-                for (int x = 0; x <= kColumns; ++x)
-                {
-                    // Every seventh inner vertex is pushed into the quad above and to its right.
-                    const bool bDart =
-                        x > 0 && y > 0 && x < kColumns && y < kRows && (x + y * kColumns) % 7 == 0;
-                    vertices.push_back(
-                        new CVertex(bDart ? CPoint3d(x + 0.8, y + 0.8, 0) : CPoint3d(x, y, 0)));
-                }
-            auto vertex = [&](int x, int y) { return vertices[static_cast<size_t>(y) * (kColumns + 1) + x]; };
-            std::vector<CEdge*> horizontal;
-            std::vector<CEdge*> vertical;
-            for (int y = 0; y <= kRows; ++y)
-                for (int x = 0; x < kColumns; ++x)
-                    pRoot->AddElement(
-                        horizontal.emplace_back(new CEdge(vertex(x, y), vertex(x + 1, y), false)));
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x <= kColumns; ++x)
-                    pRoot->AddElement(
-                        vertical.emplace_back(new CEdge(vertex(x, y), vertex(x, y + 1), false)));
-            for (int y = 0; y < kRows; ++y)
-                for (int x = 0; x < kColumns; ++x)
-                {
-                    CEdge* ring[4] = {horizontal[static_cast<size_t>(y) * kColumns + x],
-                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x + 1],
-                                      horizontal[static_cast<size_t>(y + 1) * kColumns + x],
-                                      vertical[static_cast<size_t>(y) * (kColumns + 1) + x]};
-                    pRoot->AddElement(new CFace(4, ring, tavrel::geometry::CPlane(0, 0, 1, 0)));
-                }
-            if (bLifted)
-                vertex(kColumns / 2 + 1, kRows - 3)->SetPosition(CPoint3d(kColumns / 2 + 1, kRows - 3, 0.5));
+            if (c.definitions == 0)
+                addGrid(pRoot, kColumns, kRows, c.bLifted);
+            for (int d = 0; d < c.definitions; ++d)
+            {
+                CString name;
+                name.Format(u"Strip %d", d);
+                CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+                pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+                addGrid(pDefinition, kColumns, kRows / c.definitions, c.bLifted && d == c.definitions - 1);
+                pRoot->AddElement(pDefinition->CreateInstance());
+            }
         }
         const Bytes bytes = Write(*pSource, KORVANTA7_0);
         pSource->Release();
@@ -966,25 +995,30 @@ TEST_F(ModelFileTest, ALargeComponentsFacesReadTheirConvexityAndTheirProofs)
         testing::internal::GetCapturedStdout();
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(bRead);
-        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, bLifted) << said;
+        EXPECT_EQ(said.find("Validity error found during load") != std::string::npos, c.bLifted) << said;
 
         CUndoSuspend suspend(true);
+        std::vector<CComponent*> components = {pModel->GetRootComponent()};
+        for (CComponentDefinition* pDefinition : pModel->GetRootComponent()->GetDefinitionsInOrder())
+            components.push_back(pDefinition);
+        EXPECT_EQ(components.size(), static_cast<size_t>(c.definitions + 1));
         int faces = 0;
         int concave = 0;
-        for (CDrawingElement* pElement : pModel->GetRootComponent()->GetElements())
-        {
-            auto* pFace = dynamic_cast<CFace*>(pElement);
-            if (pFace == nullptr)
-                continue;
-            ++faces;
-            CLoop* pLoop = pFace->GetOuterLoop();
-            ASSERT_NE(pLoop, nullptr);
-            const bool bStored = pLoop->IsConvex();
-            EXPECT_EQ(bStored, pLoop->ComputeConvexity(pFace->GetNormal(), false)) << "face " << faces;
-            concave += bStored ? 0 : 1;
-        }
+        for (CComponent* pComponent : components)
+            for (CDrawingElement* pElement : pComponent->GetElements())
+            {
+                auto* pFace = dynamic_cast<CFace*>(pElement);
+                if (pFace == nullptr)
+                    continue;
+                ++faces;
+                CLoop* pLoop = pFace->GetOuterLoop();
+                ASSERT_NE(pLoop, nullptr);
+                const bool bStored = pLoop->IsConvex();
+                EXPECT_EQ(bStored, pLoop->ComputeConvexity(pFace->GetNormal(), false)) << "face " << faces;
+                concave += bStored ? 0 : 1;
+            }
         // The lifted corner's faces are the check's to repair or let go.
-        if (bLifted)
+        if (c.bLifted)
             EXPECT_GE(faces, kColumns * kRows - 4);
         else
             EXPECT_EQ(faces, kColumns * kRows);
@@ -994,6 +1028,86 @@ TEST_F(ModelFileTest, ALargeComponentsFacesReadTheirConvexityAndTheirProofs)
     }
     CKorvantaModel::s_bAlwaysFixValidityErrors = savedFix;
     CKorvantaModel::s_bSuspendValidityChecks = saved;
+}
+
+// A read counts each material by its uses, in definitions with materials and beside definitions
+// without any, front and back alike; the definitions read without one count what they are given after
+// the read.
+TEST_F(ModelFileTest, MaterialsReadAreCountedByTheirUses)
+{
+    const auto addSquares = [](CComponent* pComponent)
+    {
+        CVertex* v[6];
+        const double xy[6][2] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {2, 1}};
+        for (int i = 0; i < 6; ++i)
+            v[i] = new CVertex(CPoint3d(xy[i][0], xy[i][1], 0));
+        auto edge = [&](int a, int b) { return new CEdge(v[a], v[b], false); };
+        CEdge* pShared = edge(1, 4);
+        CEdge* left[4] = {edge(0, 1), pShared, edge(4, 3), edge(3, 0)};
+        CEdge* right[4] = {edge(1, 2), edge(2, 5), edge(5, 4), pShared};
+        const tavrel::geometry::CPlane plane(0, 0, 1, 0);
+        std::vector<CEntity*> faces{new CFace(4, left, plane), new CFace(4, right, plane)};
+        pComponent->AddEntities(faces);
+        return std::vector<CFace*>{static_cast<CFace*>(faces[0]), static_cast<CFace*>(faces[1])};
+    };
+    const auto newDefinition = [](CComponent* pRoot, const char16_t* pszName)
+    {
+        CString name(pszName);
+        CComponentDefinition* pDefinition = CComponentDefinition::Create(&name, 0);
+        pRoot->GetDefinitions()->AddDefinition(pDefinition, false);
+        return pDefinition;
+    };
+    auto* pSource = new CKorvantaModel;
+    {
+        CUndoSuspend suspend(true);
+        CComponent* pRoot = pSource->GetRootComponent();
+        CMaterial* materials[2] = {new CMaterial, new CMaterial};
+        materials[0]->SetName(u"Brick");
+        materials[1]->SetName(u"Glass");
+        for (CMaterial* pMaterial : materials)
+            pRoot->GetMaterialManager()->AddMaterial(pMaterial);
+        CComponentDefinition* pBare = newDefinition(pRoot, u"Bare");
+        addSquares(pBare);
+        CComponentDefinition* pFronts = newDefinition(pRoot, u"Fronts");
+        for (CFace* pFace : addSquares(pFronts))
+            pFace->SetMaterial(materials[0]);
+        CComponentDefinition* pBacks = newDefinition(pRoot, u"Backs");
+        addSquares(pBacks)[0]->SetBackMaterial(materials[1]);
+        for (CComponentDefinition* pDefinition : {pBare, pFronts, pBacks})
+            pRoot->AddElement(pDefinition->CreateInstance());
+        CComponentInstance* pPainted = pBare->CreateInstance();
+        pPainted->SetMaterial(materials[1]);
+        pRoot->AddElement(pPainted);
+    }
+    const Bytes bytes = Write(*pSource, KORVANTA7_0);
+    pSource->Release();
+
+    auto* pModel = new CKorvantaModel;
+    ASSERT_TRUE(Read(*pModel, bytes));
+    CComponent* pRoot = pModel->GetRootComponent();
+    CMaterial* pBrick = pRoot->GetMaterialManager()->GetMaterialByName(CString(u"Brick"));
+    CMaterial* pGlass = pRoot->GetMaterialManager()->GetMaterialByName(CString(u"Glass"));
+    ASSERT_NE(pBrick, nullptr);
+    ASSERT_NE(pGlass, nullptr);
+    EXPECT_EQ(pBrick->GetReferenceCount(), 2);
+    EXPECT_EQ(pGlass->GetReferenceCount(), 2);
+
+    CComponentDefinition* pBare = nullptr;
+    for (CComponentDefinition* pDefinition : pRoot->GetDefinitionsInOrder())
+        if (pDefinition->GetName() == CString(u"Bare"))
+            pBare = pDefinition;
+    ASSERT_NE(pBare, nullptr);
+    {
+        CUndoSuspend suspend(true);
+        for (CDrawingElement* pElement : pBare->GetElements())
+            if (pElement->GetEntityType() == KVR_Face)
+                pElement->SetMaterial(pBrick);
+        pRoot->GetMaterialManager()->ResetReferenceCounts();
+        pRoot->AddMaterialReferences();
+    }
+    EXPECT_EQ(pBrick->GetReferenceCount(), 4);
+    EXPECT_EQ(pGlass->GetReferenceCount(), 2);
+    pModel->Release();
 }
 
 // Scenes keep the style their display settings came from and their matched photograph through files
