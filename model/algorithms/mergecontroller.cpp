@@ -106,6 +106,12 @@ CMergeController::~CMergeController()
         g_pActiveUndoManager->RemoveListener(this);
 }
 
+void CMergeController::OnEntityCreated(CEntity* pEntity)
+{
+    // Called from the entity's base constructor: the address is all there is to read yet.
+    m_erased.erase(pEntity);
+}
+
 void CMergeController::OnEntityErased(CEntity* pEntity)
 {
     if (pEntity == nullptr)

@@ -66,6 +66,7 @@ public:
     void SplitCurvesAtBranches();
     void ResolveOverlapsAtMergedVertices();
 
+    void OnEntityCreated(CEntity* pEntity) override;
     void OnEntityErased(CEntity* pEntity) override;
     void OnModelEvent(CKorvantaModel* pModel) override;
 
@@ -114,7 +115,9 @@ private:
     std::vector<CEdge*> m_attachedEdgeVector;
     std::vector<CLoop*>* m_pLoopsInProgress;
     std::vector<CFace*>* m_pFacesInProgress;
-    // What was erased while the controller listened: local walks skip it.
+    // What was erased while the controller listened: local walks skip it. Only addresses are kept,
+    // as an erased entity made in this operation is deleted at once; the allocator may hand its
+    // address to an entity made later in the merge, whose creation takes the address off again.
     std::set<const CEntity*> m_erased;
     bool m_bListening;
 };

@@ -352,6 +352,23 @@ TEST_F(MergeController, CreationOrderDoesNotChangeTheResult)
     EXPECT_EQ(shapes[2], shapes[0]);
 }
 
+// The allocator may hand the address of an entity erased during a merge to one the merge makes
+// next (a split's second half, say); the controller hears both, and the new one must not be skipped
+// as erased. Every build but one with a quarantine for freed memory reuses addresses like that.
+TEST_F(MergeController, AnEntityMadeWhereAnErasedOneWasIsNotSkipped)
+{
+    std::vector<CEdge*> ring = Ring({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}});
+    NextOperation();
+    CEntitySet entities;
+    CMergeController controller(Root(), &entities);
+    controller.OnEntityErased(ring[0]);
+    controller.OnEntityCreated(ring[0]);
+    entities.Add(ring[0]);
+    EXPECT_TRUE(controller.FindFaces(true));
+    EXPECT_EQ(CountFaces(), 1);
+    EXPECT_EQ(m_pModel->CheckValidity(0, true), 0);
+}
+
 TEST_F(MergeController, NearbyListStaysLocal)
 {
     constexpr int n = 100;
