@@ -58,6 +58,8 @@ void CUndoOperation::Notify(int kind, CEntity* pEntity, IEntityContainer* pConta
 
 void CUndoOperation::RecordCreate(CEntity* pEntity)
 {
+    // An entity made where one this operation destroyed lay is alive, whatever its address says.
+    m_destroyed.erase(pEntity);
     Notify(kDBEntityCreated, pEntity, nullptr);
     m_entitiesToErase.push_back(pEntity);
 }
@@ -83,7 +85,7 @@ void CUndoOperation::RecordDelete(CEntity* pEntity)
     RemovePairsOf(m_pairsToAdd, pEntity);
     if (IsComponent(pEntity))
         m_components.Remove(pEntity);
-    m_destroyed.push_back(pEntity);
+    m_destroyed.insert(pEntity);
     delete pEntity;
 }
 
@@ -204,7 +206,7 @@ bool CUndoOperation::IsEmpty() const
 
 bool CUndoOperation::IsDeleted(CEntity* pEntity) const
 {
-    return std::find(m_destroyed.begin(), m_destroyed.end(), pEntity) != m_destroyed.end();
+    return m_destroyed.count(pEntity) != 0;
 }
 
 void CUndoOperation::GetAffectedComponents(CEntitySet& out) const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -81,7 +82,9 @@ private:
     std::vector<EntityPair> m_pairsToAdd;
     std::vector<CEntity*> m_entitiesToErase;
     std::vector<CEntity*> m_entitiesToRestore;
-    std::vector<CEntity*> m_destroyed;
+    // The addresses of entities made and destroyed within the operation; a later entity made at one
+    // of them takes it out again.
+    std::unordered_set<CEntity*> m_destroyed;
     std::vector<CUndoOpenClose> m_openClose;
     std::vector<CUndoOptions> m_options;
     bool m_bIsUndo;
