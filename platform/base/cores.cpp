@@ -233,4 +233,40 @@ void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned,
             std::rethrow_exception(failure);
 }
 
+void RunInRuns(size_t count, size_t run, const std::function<void(size_t, size_t)>& work)
+{
+    if (count == 0)
+        return;
+    run = std::max<size_t>(run, 1);
+    const size_t runs = (count - 1) / run + 1;
+    std::atomic<size_t> next{0};
+    std::mutex failing;
+    size_t failedRun = runs;
+    std::exception_ptr failure;
+    const auto parts = static_cast<unsigned>(std::min<size_t>(PartsFor(count), runs));
+    RunInParts(parts, count,
+               [&](unsigned, size_t, size_t)
+               {
+                   for (size_t taken = next.fetch_add(1); taken < runs; taken = next.fetch_add(1))
+                   {
+                       try
+                       {
+                           work(taken * run, taken == runs - 1 ? count : (taken + 1) * run);
+                       }
+                       catch (...)
+                       {
+                           // The first run's failure is the one thrown, whichever thread met it first.
+                           std::lock_guard lock(failing);
+                           if (taken < failedRun)
+                           {
+                               failedRun = taken;
+                               failure = std::current_exception();
+                           }
+                       }
+                   }
+               });
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 } // namespace platform

@@ -31,4 +31,11 @@ unsigned PartsFor(size_t count);
 // thrown here.
 void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned, size_t, size_t)>& work);
 
+// Calls work(begin, end) once for each run of `run` items of [0, count) (the last may be shorter), on
+// as many threads as PartsFor(count) gives, each taking the next run as soon as it is done with its
+// last: a thread slowed by the machine's other work holds up none of the others. The runs are not done
+// in order, so the work must write only each item's own place. Returns once every run is done; what
+// the first of the runs that failed threw is then thrown here.
+void RunInRuns(size_t count, size_t run, const std::function<void(size_t, size_t)>& work);
+
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -277,6 +279,68 @@ TEST(CoresTest, EveryPartRunsWhenSomeThrowOrReturnEarlyAndTheFirstFailureIsThrow
             EXPECT_EQ(finished[part], bEnds ? 1 : 0) << "part " << part << " of " << c.parts;
         }
     }
+}
+
+// Runs taken as threads come free: every item lies in exactly one run, each run starts at a multiple of
+// its length and holds no more, and the last ends at the count, whatever the count and the cores.
+TEST(CoresTest, RunsCoverEveryItemOnceInRunsOfTheirLength)
+{
+    struct Case
+    {
+        size_t count;
+        size_t run;
+    };
+    // Nothing, a single short run, a run length of none (one item a run), runs that divide the count and
+    // runs that leave a short last one, a run longer than the job.
+    const Case cases[] = {{0, 5}, {3, 5}, {7, 0}, {20480, 1024}, {1000003, 1024}, {25000, 100000}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::atomic<int>> seen(c.count);
+        std::mutex mutex;
+        std::set<Range> runs;
+        platform::RunInRuns(c.count, c.run,
+                            [&](size_t begin, size_t end)
+                            {
+                                for (size_t i = begin; i < end; ++i)
+                                    ++seen[i];
+                                std::lock_guard lock(mutex);
+                                runs.insert({begin, end});
+                            });
+        const size_t length = std::max<size_t>(c.run, 1);
+        std::set<Range> expected;
+        for (size_t begin = 0; begin < c.count; begin += length)
+            expected.insert({begin, std::min(c.count, begin + length)});
+        EXPECT_EQ(runs, expected) << c.count << " items in runs of " << c.run;
+        for (size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(seen[i], 1) << "item " << i << " of " << c.count;
+    }
+}
+
+// Runs that throw leave the others to be done all the same, on one core as on many; the first failing
+// run's failure is the one thrown.
+TEST(CoresTest, EveryRunButTheFailingOnesIsDoneAndTheFirstFailureIsThrown)
+{
+    constexpr size_t kCount = 200000, kRun = 1000;
+    std::vector<std::atomic<int>> seen(kCount);
+    bool bThrown = false;
+    try
+    {
+        platform::RunInRuns(kCount, kRun,
+                            [&](size_t begin, size_t end)
+                            {
+                                if (begin == 57 * kRun || begin == 160 * kRun)
+                                    throw std::runtime_error(std::to_string(begin / kRun));
+                                for (size_t i = begin; i < end; ++i)
+                                    ++seen[i];
+                            });
+    }
+    catch (const std::runtime_error& failure)
+    {
+        bThrown = std::string(failure.what()) == "57";
+    }
+    EXPECT_TRUE(bThrown);
+    for (size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(seen[i], i / kRun == 57 || i / kRun == 160 ? 0 : 1) << "item " << i;
 }
 
 TEST(CoresTest, CallAfterCallThePartsRunOnTheSameFewThreads)
