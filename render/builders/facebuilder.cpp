@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -785,20 +786,35 @@ struct FacePlaces
     std::vector<size_t> vertex_first;
 };
 
+// The runs of faces that the tessellating threads take one at a time: small enough to share out evenly,
+// large enough that taking one costs nothing beside its faces.
+constexpr size_t kFacesInRun = 1024;
+
 // Tessellates the faces into both sides of their parts on a few threads, each face's vertices and
 // indices at the places the counts promised before it give (`starts`, each part's first face and the
 // count last). A face that welds into fewer vertices than promised fills the rest with copies of its
 // first, which no index names. False, with the sides' counts untouched, when a face makes other than
 // the corners its edges promise, more vertices, or its tessellation fails: the caller then
 // tessellates them one after the other.
+// Every part is made here by make_part(part), in order and on the calling thread (the engine's
+// objects come from pools of that thread), whatever the answer. The parts' arrays are most of the
+// fresh memory a large model's picture takes, and their pages fault in as they are made: the other
+// threads tessellate into the parts already made meanwhile, taking runs of faces as they come free,
+// so that a thread slowed by the machine's other work holds up no others.
 bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const std::vector<size_t>& starts,
                           std::vector<std::unique_ptr<SideGeometry>>& fronts,
-                          std::vector<std::unique_ptr<SideGeometry>>& backs)
+                          std::vector<std::unique_ptr<SideGeometry>>& backs,
+                          const std::function<void(size_t)>& make_part)
 {
     const int count = face_list->getCount();
+    const size_t parts = starts.size() - 1;
     const unsigned threads = platform::PartsFor((size_t)std::max(count, 0));
     if (threads < 2)
+    {
+        for (size_t part = 0; part < parts; ++part)
+            make_part(part);
         return false;
+    }
     struct Bound
     {
         Qon::Math::qxVec3f low{FLT_MAX, FLT_MAX, FLT_MAX}, high{-FLT_MAX, -FLT_MAX, -FLT_MAX};
@@ -827,71 +843,115 @@ bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const s
     }
     const std::vector<size_t>& first = places.corner_first;
     const std::vector<size_t>& vertex_first = places.vertex_first;
-    const size_t parts = starts.size() - 1;
     std::vector<Bound> bounds(parts);
     std::mutex bounds_lock;
     std::atomic<bool> broken{false};
-    platform::RunInParts(
-        threads, (size_t)count,
-        [&](unsigned, size_t begin, size_t end)
+    // The parts made so far, and whether making them stopped short (the maker's failure is thrown
+    // once every thread is out).
+    std::atomic<size_t> made{0};
+    std::atomic<bool> unmade{false};
+    std::atomic<size_t> next_run{0};
+    const size_t runs = ((size_t)count + kFacesInRun - 1) / kFacesInRun;
+    auto tessellate = [&](size_t begin, size_t end)
+    {
+        size_t part = (size_t)(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
+        Bound mine;
+        auto hand_over = [&]
         {
-            size_t part =
-                (size_t)(std::upper_bound(starts.begin(), starts.end(), begin) - starts.begin()) - 1;
-            Bound mine;
-            auto hand_over = [&]
+            const std::lock_guard<std::mutex> hold(bounds_lock);
+            bounds[part].Add(mine);
+            mine = Bound();
+        };
+        FaceVertexList corners;
+        FaceWeld weld;
+        for (size_t i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
+        {
+            if (i >= starts[part + 1])
             {
-                const std::lock_guard<std::mutex> hold(bounds_lock);
-                bounds[part].Add(mine);
-                mine = Bound();
-            };
-            FaceVertexList corners;
-            FaceWeld weld;
-            for (size_t i = begin; i < end && !broken.load(std::memory_order_relaxed); ++i)
-            {
-                if (i >= starts[part + 1])
-                {
-                    hand_over();
-                    while (i >= starts[part + 1])
-                        ++part;
-                }
-                corners.clear();
-                try
-                {
-                    FaceBuilder::TessellateFace(face_list->get((int)i), &corners);
-                    weld.Weld(corners.data(), corners.size());
-                }
-                catch (...)
-                {
-                    // What went wrong (memory that ran out) happens again on the caller's
-                    // thread, which answers for it as it always did.
-                    broken.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                const std::vector<FaceVertex>& vertices = weld.vertices();
-                const size_t promised = vertex_first[i + 1] - vertex_first[i];
-                if (corners.size() != first[i + 1] - first[i] || vertices.size() > promised)
-                {
-                    broken.store(true, std::memory_order_relaxed);
-                    break;
-                }
-                for (const FaceVertex& v : vertices)
-                    for (int axis = 0; axis < 3; ++axis)
-                    {
-                        mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
-                        mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
-                    }
-                const size_t at = vertex_first[i] - vertex_first[starts[part]];
-                const size_t index_at = first[i] - first[starts[part]];
-                for (const auto& side : {fronts[part].get(), backs[part].get()})
-                {
-                    side->WriteAt(at, vertices.data(), vertices.size());
-                    for (size_t k = vertices.size(); k < promised; ++k)
-                        side->WriteAt(at + k, vertices.data(), 1);
-                }
-                fronts[part]->WriteIndicesAt(index_at, weld.indices().data(), weld.indices().size(), at);
+                hand_over();
+                while (i >= starts[part + 1])
+                    ++part;
             }
-            hand_over();
-        });
+            corners.clear();
+            try
+            {
+                FaceBuilder::TessellateFace(face_list->get((int)i), &corners);
+                weld.Weld(corners.data(), corners.size());
+            }
+            catch (...)
+            {
+                // What went wrong (memory that ran out) happens again on the caller's
+                // thread, which answers for it as it always did.
+                broken.store(true, std::memory_order_relaxed);
+                break;
+            }
+            const std::vector<FaceVertex>& vertices = weld.vertices();
+            const size_t promised = vertex_first[i + 1] - vertex_first[i];
+            if (corners.size() != first[i + 1] - first[i] || vertices.size() > promised)
+            {
+                broken.store(true, std::memory_order_relaxed);
+                break;
+            }
+            for (const FaceVertex& v : vertices)
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    mine.low[axis] = std::min(mine.low[axis], v.position[axis]);
+                    mine.high[axis] = std::max(mine.high[axis], v.position[axis]);
+                }
+            const size_t at = vertex_first[i] - vertex_first[starts[part]];
+            const size_t index_at = first[i] - first[starts[part]];
+            for (const auto& side : {fronts[part].get(), backs[part].get()})
+            {
+                side->WriteAt(at, vertices.data(), vertices.size());
+                for (size_t k = vertices.size(); k < promised; ++k)
+                    side->WriteAt(at + k, vertices.data(), 1);
+            }
+            fronts[part]->WriteIndicesAt(index_at, weld.indices().data(), weld.indices().size(), at);
+        }
+        hand_over();
+    };
+    platform::RunInParts(threads, (size_t)count,
+                         [&](unsigned thread, size_t, size_t)
+                         {
+                             if (thread == 0)
+                             {
+                                 try
+                                 {
+                                     for (size_t part = 0; part < parts; ++part)
+                                     {
+                                         make_part(part);
+                                         made.store(part + 1, std::memory_order_release);
+                                         made.notify_all();
+                                     }
+                                 }
+                                 catch (...)
+                                 {
+                                     unmade.store(true);
+                                     made.store(parts + 1, std::memory_order_release);
+                                     made.notify_all();
+                                     throw;
+                                 }
+                             }
+                             for (;;)
+                             {
+                                 const size_t run = next_run.fetch_add(1);
+                                 if (run >= runs || broken.load(std::memory_order_relaxed))
+                                     return;
+                                 const size_t begin = run * kFacesInRun;
+                                 const size_t end = std::min((size_t)count, begin + kFacesInRun);
+                                 // The part that holds the run's last face, and with it every part
+                                 // of the run, is made.
+                                 const size_t needed =
+                                     (size_t)(std::upper_bound(starts.begin(), starts.end(), end - 1) -
+                                              starts.begin());
+                                 for (size_t seen = made.load(std::memory_order_acquire); seen < needed;
+                                      seen = made.load(std::memory_order_acquire))
+                                     made.wait(seen, std::memory_order_acquire);
+                                 if (unmade.load())
+                                     return;
+                                 tessellate(begin, end);
+                             }
+                         });
     if (broken.load())
         return false;
     for (size_t part = 0; part < parts; ++part)
@@ -933,7 +993,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
         return;
     // A group can hold every face of a large model: its corners go face by face straight into both
     // sides' arrays, made once at the counts the faces' edges give.
-    // Each face's count walks its loops alone: a large group is counted in parts at once.
+    // Each face's count walks its loops alone: a large group is counted in runs on a few threads.
     const auto faces = (size_t)std::max(face_list->getCount(), 0);
     const PartGrid grid(face_group, faces);
     std::vector<unsigned int> cells(grid.split() ? faces : 0);
@@ -942,19 +1002,19 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
     places.vertex_first.assign(faces + 1, 0);
     std::vector<size_t>& first = places.corner_first;
     std::vector<size_t>& vertex_first = places.vertex_first;
-    platform::RunInParts(platform::PartsFor(faces), faces,
-                         [&](unsigned, size_t begin, size_t end)
-                         {
-                             for (size_t i = begin; i < end; ++i)
-                             {
-                                 CFace* face = face_list->get((int)i);
-                                 const FaceCounts counts = CountFace(face);
-                                 first[i + 1] = counts.corners;
-                                 vertex_first[i + 1] = counts.vertices;
-                                 if (!cells.empty())
-                                     cells[i] = grid.CellOf(face);
-                             }
-                         });
+    platform::RunInRuns(faces, kFacesInRun,
+                        [&](size_t begin, size_t end)
+                        {
+                            for (size_t i = begin; i < end; ++i)
+                            {
+                                CFace* face = face_list->get((int)i);
+                                const FaceCounts counts = CountFace(face);
+                                first[i + 1] = counts.corners;
+                                vertex_first[i + 1] = counts.vertices;
+                                if (!cells.empty())
+                                    cells[i] = grid.CellOf(face);
+                            }
+                        });
     for (size_t i = 0; i < faces; ++i)
     {
         first[i + 1] += first[i];
@@ -1005,11 +1065,10 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
             }
             return true;
         };
-        for (size_t part = 0; part < parts; ++part)
-            make_part(part, pack);
         bool fits = true;
         // Faces are tessellated one by one when any of them breaks its promise.
-        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs);
+        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs,
+                                               [&](size_t part) { make_part(part, pack); });
         for (size_t part = 0; !done && fits && part < parts; ++part)
             fits = fill_part(part);
         // A part with a normal four bytes cannot hold is made again with floats.

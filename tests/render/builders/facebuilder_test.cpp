@@ -1,5 +1,7 @@
 #include "render/builders/facebuilder.h"
 
+#include <sched.h>
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -28,6 +30,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "platform/base/cores.h"
 #include "tests/render/pipeline_helpers.h"
 
 namespace korvanta::graphics
@@ -527,6 +530,114 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsItsFacesInOrderWhereverTheyWereTessellat
     group->_bound->getBounds(min, max);
     EXPECT_EQ(min, low);
     EXPECT_EQ(max, high);
+}
+
+// Whichever thread tessellates which faces of a large group, and while its parts are still being made,
+// both sides hold the bytes that one thread gives: the group built on one core (one face after the
+// other) and again on every core the test may use match part for part, byte for byte, bounds too.
+TEST_F(FaceBuilderTest, ALargeGroupHoldsTheSameBytesOnOneCoreAsOnAll)
+{
+    struct Side
+    {
+        std::vector<unsigned char> vertices, indices;
+        std::vector<float> bounds;
+        unsigned int offset = 0, prims = 0;
+        bool operator==(const Side&) const = default;
+    };
+    auto read = [](Qon::Sg::qxNode* node)
+    {
+        std::vector<Side> sides;
+        for (Qon::Sg::qxGeometry* part : Parts(node))
+        {
+            Side side;
+            auto* attr = static_cast<FaceGeometryAttr*>(part->getGeometryAttr(0));
+            const Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+            const auto* bytes = array->getData();
+            side.vertices.assign(bytes, bytes + (size_t)array->getVertexCount() * array->getStride());
+            if (const Qon::Gfx::qxIndexArray* indices = attr->getIndexArray())
+                side.indices.assign(indices->getData(), indices->getData() + (size_t)indices->getCount() *
+                                                                                 indices->getIndexSize());
+            Qon::Math::qxVec3f min, max;
+            part->_bound->getBounds(min, max);
+            side.bounds = {min[0], min[1], min[2], max[0], max[1], max[2]};
+            side.offset = attr->_offset;
+            side.prims = attr->_numPrims;
+            sides.push_back(std::move(side));
+        }
+        return sides;
+    };
+    // Squares, convex pentagons and L shapes, apart from each other; a face whose outline meets itself
+    // sends the group back to one face after the other once every part is made.
+    auto faces = [&](bool meets_itself)
+    {
+        std::vector<CFace*> made;
+        for (int i = 0; i < 30000; ++i)
+        {
+            const double x = 2.0 * (i % 200) + (meets_itself ? 1000.0 : 0.0), y = 2.0 * (i / 200);
+            if (i % 3 == 0)
+                made.push_back(ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}));
+            else if (i % 3 == 1)
+                made.push_back(ApartFace(
+                    {{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x + 0.5, y + 1.5, 0}, {x, y + 1, 0}}));
+            else
+                made.push_back(ApartFace({{x, y, 0},
+                                          {x + 1, y, 0},
+                                          {x + 1, y + 0.5, 0},
+                                          {x + 0.5, y + 0.5, 0},
+                                          {x + 0.5, y + 1, 0},
+                                          {x, y + 1, 0}}));
+            if (meets_itself && i == 20000)
+                made.push_back(ApartFace({{x, -4, 0},
+                                          {x + 2, -4, 0},
+                                          {x + 1, -3, 0},
+                                          {x + 2, -2, 0},
+                                          {x, -2, 0},
+                                          {x + 1, -3, 0}}));
+        }
+        return made;
+    };
+    for (const bool meets_itself : {false, true})
+    {
+        SCOPED_TRACE(meets_itself ? "a face that meets itself" : "faces that keep their promise");
+        const std::vector<CFace*> group_faces = faces(meets_itself);
+        std::vector<Side> built[2][2];
+        for (const bool one_core : {true, false})
+        {
+            cpu_set_t all;
+            CPU_ZERO(&all);
+            ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+            if (one_core)
+            {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                    if (CPU_ISSET(cpu, &all))
+                    {
+                        CPU_SET(cpu, &one);
+                        break;
+                    }
+                ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+                EXPECT_EQ(platform::UsableCores(), 1u);
+            }
+            FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+            for (CFace* face : group_faces)
+                builder.AddFace(face);
+            Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+            ASSERT_EQ(graph->getChildCount(), 1);
+            FaceGroup* group = Group(graph, 0);
+            FaceBuilder::BuildBulkGeometry(group, false);
+            ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+            for (int side : {0, 1})
+                built[one_core][side] = read(group->_bulkGeometry[side]);
+        }
+        for (int side : {0, 1})
+        {
+            EXPECT_GT(built[1][side].size(), 8u) << side;
+            ASSERT_EQ(built[0][side].size(), built[1][side].size()) << side;
+            for (size_t part = 0; part < built[1][side].size(); ++part)
+                EXPECT_TRUE(built[0][side][part] == built[1][side][part]) << side << " " << part;
+        }
+    }
 }
 
 // Drawn untextured, a part of a group keeps its normals in four bytes where every one of them is read
