@@ -108,6 +108,7 @@ struct RenderSurface::Impl
 {
     Qon::qxSmartPointer<Qon::Gfx::qxVisualContext> context;
     int destination = 0;
+    bool keepLargerDrawable = false;
 };
 
 RenderSurface::RenderSurface() : impl_(std::make_unique<Impl>()) {}
@@ -159,6 +160,7 @@ bool RenderSurface::Create(const Description& description)
     }
     impl_->context = context;
     impl_->destination = destination;
+    impl_->keepLargerDrawable = description.keep_larger_drawable;
     SetViewport(description.x, description.y, description.width, description.height);
     return true;
 }
@@ -171,10 +173,12 @@ void RenderSurface::SetViewport(int x, int y, int width, int height)
     // Every frame sets its viewport: a drawable of the size asked for is kept, not made anew, or each
     // frame would pay for a fresh drawable and the window's memory would climb while it draws.
     int currentWidth = 0, currentHeight = 0;
-    const bool bKept = context->getRenderDestinationStatus(impl_->destination) ==
-                           Qon::Gfx::QX_GFX_RENDERDESTINATION_STATUS_READY &&
-                       context->getRenderDestinationSize(impl_->destination, &currentWidth, &currentHeight) &&
-                       currentWidth == width && currentHeight == height;
+    const bool bReady = context->getRenderDestinationStatus(impl_->destination) ==
+                            Qon::Gfx::QX_GFX_RENDERDESTINATION_STATUS_READY &&
+                        context->getRenderDestinationSize(impl_->destination, &currentWidth, &currentHeight);
+    const bool bKept =
+        bReady && (impl_->keepLargerDrawable ? currentWidth >= width && currentHeight >= height
+                                             : currentWidth == width && currentHeight == height);
     if (!bKept)
         context->resizeRenderDestination(impl_->destination, width, height);
     context->setSurfaceRect(x, y, width, height);

@@ -43,6 +43,10 @@ public:
         void* view = nullptr;       // the drawable the surface draws into
         void* window = nullptr;     // a second native handle, unused by every caller
         void* gl_context = nullptr; // the OpenGL context of an off-screen view
+        // The tiles of one picture, the first the largest: a smaller one draws into the corner of
+        // the drawable the first had, which is kept, rather than into a drawable made at its size
+        // while the first's is still held by the driver.
+        bool keep_larger_drawable = false;
     };
 
     RenderSurface();
@@ -52,7 +56,8 @@ public:
 
     // Creates and binds a visual context; on failure the surface stays as it was.
     bool Create(const Description& description);
-    // Sizes the surface's destination and sets the viewport to (0, 0, width, height).
+    // Sizes the surface's destination (a surface that keeps a larger drawable keeps one that holds
+    // the size) and sets the viewport to (0, 0, width, height).
     void SetViewport(int x, int y, int width, int height);
     // Sets the viewport alone, which may reach past the destination (a tile of a larger picture
     // placed in it); the destination keeps its size.

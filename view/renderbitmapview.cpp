@@ -254,6 +254,7 @@ int CRenderBitmapView::RenderToBitmap(int width, int height, int bytesPerPixel, 
         description.view = m_pContext->GetNativeWindow();
         description.window = m_pContext->GetNativeDevice();
         description.gl_context = m_pContext->GetNativeContext();
+        description.keep_larger_drawable = true;
         auto surface = std::make_unique<korvanta::graphics::RenderSurface>();
         bOk = surface->Create(description);
         if (bOk)

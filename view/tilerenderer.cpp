@@ -12,6 +12,7 @@
 #include "foundation/fileutils.h"
 #include "model/options/renderingoptions.h"
 #include "model/scenes/viewdefinition.h"
+#include "platform/base/heap.h"
 #include "render/renderengine.h"
 #include "view/sketchview.h"
 #include "viewapi/isketchview.h"
@@ -411,6 +412,11 @@ bool CTileRenderer::Render(int bytesPerPixel, int rowBytes, void* buffer, int re
                 }
                 y += bottomUp ? -1 : 1;
             }
+            // What the tile's drawing freed (the first tile's also the scene's building) goes back
+            // before the next tile's draws take pages: left in the heap, the holes it makes would
+            // not hold the next tile's blocks, which would come from fresh pages beside them.
+            if (bOk && !bLast)
+                ReturnFreedHeapPages();
         }
         if (!bOk)
             break;

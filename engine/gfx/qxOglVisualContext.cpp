@@ -413,9 +413,36 @@ struct qxOglContextData
     int twoSidedBefore = -1;
     // Vertices drawn from memory since the renderer last finished its draws (see drawRange).
     unsigned long long unfinishedVertices = 0;
+    // The last slice of draws from memory sent to the renderer, until the next one is sent.
+    GLsync sliceSent = nullptr;
     // The buffer objects of the vertex arrays drawn here give their names back through this.
     std::shared_ptr<qxBufferOwner> buffers = std::make_shared<qxBufferOwner>();
 };
+
+namespace
+{
+
+// A slice that takes longer than this to rasterise no longer holds back the next one.
+constexpr GLuint64 kSliceWaitNanoseconds = 2000000000ull;
+
+// Ends a slice of draws from memory (see drawRange) and sends it to the renderer. The software
+// renderer bins each slice it is sent into a scene and rasterises the scenes on threads of its own,
+// making a new scene, which it keeps, whenever all it has are still waiting: on a busy machine those
+// threads fall behind and the scenes pile up with every triangle binned in them (a 300,000-face
+// picture took 12-20 MB more, the more the busier the machine). Waiting for the slice before
+// this one first keeps two in hand, one rasterised while the next is binned.
+void sendSlice(qxOglContextData& data)
+{
+    if (data.sliceSent)
+    {
+        glClientWaitSync(data.sliceSent, GL_SYNC_FLUSH_COMMANDS_BIT, kSliceWaitNanoseconds);
+        glDeleteSync(data.sliceSent);
+    }
+    data.sliceSent = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+}
+
+} // namespace
 
 void qxOglVisualContext::userConstruct()
 {
@@ -431,6 +458,8 @@ void qxOglVisualContext::userDestruct()
         _data->buffers->close();
         if (_data->context && ensureCurrent())
         {
+            if (_data->sliceSent)
+                glDeleteSync(_data->sliceSent);
             for (auto& [id, texture] : _data->textures)
             {
                 GLuint name = (GLuint)id;
@@ -2399,7 +2428,7 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
                 _data->unfinishedVertices += part;
                 if (_data->unfinishedVertices >= kSliceVertices)
                 {
-                    glFlush();
+                    sendSlice(*_data);
                     _data->unfinishedVertices = 0;
                 }
             }
@@ -2422,7 +2451,7 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
         {
             glDrawArrays((GLenum)glMode, (GLint)(first + done),
                          (GLsizei)std::min(kSliceVertices, count - done));
-            glFlush();
+            sendSlice(*_data);
         }
         _data->unfinishedVertices = 0;
     }
@@ -2436,7 +2465,7 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             _data->unfinishedVertices += count;
             if (_data->unfinishedVertices >= kSliceVertices)
             {
-                glFlush();
+                sendSlice(*_data);
                 _data->unfinishedVertices = 0;
             }
         }

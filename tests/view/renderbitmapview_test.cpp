@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,35 @@ public:
         int surfaceWidth, surfaceHeight, tileWidth, tileHeight;
     };
     std::vector<Sizes> sizes;
+};
+
+// Each tile's own size beside the sizes of what it drew into: the render surface's rectangle and
+// its destination's drawable, by the tile's column and row.
+class TileDrawableRecordingView : public CRenderBitmapView
+{
+public:
+    using CRenderBitmapView::CRenderBitmapView;
+    void DrawModel() override
+    {
+        CRenderBitmapView::DrawModel();
+        korvanta::graphics::RenderSurface* pSurface = GetRenderSurface();
+        CTileRenderer* pTiles = GetTileRenderer();
+        if (pSurface == nullptr || pSurface->GetVisualContext() == nullptr || pTiles == nullptr)
+            return;
+        Qon::Gfx::qxVisualContext* context = pSurface->GetVisualContext();
+        Tile tile{pTiles->TileWidthOfColumn(pTiles->GetColumn()), pTiles->TileHeightOfRow(pTiles->GetRow())};
+        context->getSurfaceRect(nullptr, nullptr, &tile.surfaceWidth, &tile.surfaceHeight);
+        context->getRenderDestinationSize(context->getCurrentRenderDestination(), &tile.drawableWidth,
+                                          &tile.drawableHeight);
+        tiles[{pTiles->GetColumn(), pTiles->GetRow()}] = tile;
+    }
+    struct Tile
+    {
+        int width = 0, height = 0;
+        int surfaceWidth = 0, surfaceHeight = 0;
+        int drawableWidth = 0, drawableHeight = 0;
+    };
+    std::map<std::pair<int, int>, Tile> tiles;
 };
 
 // RGB pixels of two pictures of one size, top row first.
@@ -712,6 +742,54 @@ TEST_F(RenderBitmapViewTest, TheSceneDrawsIntoADrawableOfTheTilesSizeOnly)
         const unsigned char* rgb = &pixels[(static_cast<size_t>(p.y) * width + p.x) * 3];
         EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), kvtest::BoxScene::kFrontColor) << width;
     }
+}
+
+TEST_F(RenderBitmapViewTest, SmallerTilesOfAPictureDrawIntoTheFirstTilesDrawable)
+{
+    // Two columns and two rows of tiles of at most 1024 pixels, the last column and row narrower: each
+    // tile draws at its own size into the corner of the one drawable made for the first, where its
+    // rows are read from, rather than into a drawable of its own made while the first's is held.
+    constexpr int kWidth = 1500, kHeight = 1200;
+    std::vector<unsigned char> pixels(static_cast<size_t>(kWidth) * kHeight * 3);
+    TileDrawableRecordingView bitmap(&scene.view, false, 24, 0);
+    ASSERT_EQ(bitmap.RenderToBitmap(kWidth, kHeight, 3, kWidth * 3, 0, GL_RGB, GL_UNSIGNED_BYTE, 0, 72.0,
+                                    pixels.data(), 0, 1.0),
+              0);
+    ASSERT_EQ(bitmap.tiles.size(), 4u) << "two columns and two rows of tiles";
+    const TileDrawableRecordingView::Tile first = bitmap.tiles.begin()->second;
+    for (const auto& [place, tile] : bitmap.tiles)
+    {
+        SCOPED_TRACE(testing::Message() << "tile " << place.first << ", " << place.second);
+        EXPECT_EQ(tile.surfaceWidth, tile.width);
+        EXPECT_EQ(tile.surfaceHeight, tile.height);
+        EXPECT_EQ(tile.drawableWidth, first.width);
+        EXPECT_EQ(tile.drawableHeight, first.height);
+    }
+    const TileDrawableRecordingView::Tile last = bitmap.tiles.rbegin()->second;
+    EXPECT_LT(last.width, first.width);
+    EXPECT_LT(last.height, first.height);
+
+    // Where the camera puts them, in the first tile and in the smaller ones: the faces in their
+    // colours, the hole showing the background, and the background below the model.
+    const int stepWidth = first.width - 2 * 5, stepHeight = first.height - 2 * 5;
+    std::set<std::pair<int, int>> checked;
+    const std::pair<CPoint3d, CColor> faces[] = {
+        {kvtest::BoxScene::FrontCentroid(), kvtest::BoxScene::kFrontColor},
+        {CPoint3d(4.5, 0, 2), kvtest::BoxScene::kHoledColor},
+        {CPoint3d(7.5, 0, 2), kvtest::BoxScene::kHoledColor},
+        {CPoint3d(7.5, 0, 1.2), kvtest::BoxScene::kHoledColor},
+        {kvtest::BoxScene::HoleCentre(), kvtest::BoxScene::kBackground},
+        {CPoint3d(7.5, 0, -3.5), kvtest::BoxScene::kBackground}};
+    for (const auto& [point, color] : faces)
+    {
+        const POINT p = Predicted(point, kWidth, kHeight);
+        ASSERT_TRUE(p.x >= 0 && p.y >= 0 && p.x < kWidth && p.y < kHeight) << point.m_x;
+        const unsigned char* rgb = &pixels[(static_cast<size_t>(p.y) * kWidth + p.x) * 3];
+        EXPECT_EQ(CColor(rgb[0], rgb[1], rgb[2], 255), color) << point.m_x << ", " << point.m_z;
+        checked.insert({p.x / stepWidth, p.y / stepHeight});
+    }
+    EXPECT_TRUE(checked.count({0, 0}) && checked.count({1, 0}) && checked.count({1, 1}))
+        << "the first tile, the narrower one beside it and the smallest are all checked";
 }
 
 TEST_F(RenderBitmapViewTest, TheSceneDrawsLinesAsWideAsTheRendersLineScale)
