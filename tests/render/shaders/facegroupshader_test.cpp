@@ -1,5 +1,6 @@
 #include "render/shaders/facegroupshader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -142,6 +143,35 @@ TEST_F(FaceGroupShaderTest, EachRenderModeGivesItsSidesTheirColours)
         EXPECT_TRUE(ColourAt(image, P(-40, 0, 0), c.own)) << c.mode;
         EXPECT_TRUE(ColourAt(image, P(0, 0, 0), c.plain)) << c.mode;
         EXPECT_TRUE(ColourAt(image, P(40, 0, 0), c.away)) << c.mode;
+    }
+}
+
+// Over one square, a face turned to the viewer and one turned away, at heights of their own: the
+// nearer side shows, and where both lie at one depth the back side does, whichever face the group
+// lists first (the two sides' draws decide such pixels by their order and depth tests).
+TEST_F(FaceGroupShaderTest, TheNearerSideShowsAndAtOneDepthTheBackSide)
+{
+    struct Case
+    {
+        const char* name;
+        double toward_z, away_z;
+        bool away_listed_first;
+        CColor shown;
+    };
+    for (const Case& c :
+         {Case{"one depth", 0, 0, false, kBack}, Case{"one depth, away first", 0, 0, true, kBack},
+          Case{"away nearer", 0, 5, false, kBack}, Case{"toward nearer", 5, 0, true, kFront}})
+    {
+        CFace* toward = Square(-10, -10, 20, c.toward_z);
+        CFace* away =
+            Face({{-10, -10, c.away_z}, {-10, 10, c.away_z}, {10, 10, c.away_z}, {10, -10, c.away_z}},
+                 nullptr, tavrel::geometry::CPlane(0, 0, -1, c.away_z));
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build(
+            c.away_listed_first ? std::vector<CFace*>{away, toward} : std::vector<CFace*>{toward, away});
+        std::vector<unsigned char> image = Lit(graph);
+        const double z = std::max(c.toward_z, c.away_z);
+        EXPECT_EQ(Count(image, -10, -10, 20, c.shown), 18 * 18) << c.name;
+        EXPECT_TRUE(ColourAt(image, P(20, 0, z), kBlack)) << c.name;
     }
 }
 
