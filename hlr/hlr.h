@@ -488,8 +488,9 @@ private:
     std::vector<std::pair<double, int>> m_frontOrder;
     std::vector<tavrel::geometry::CPoint2d> m_frontLoop;
     // What tracing learnt of each face it made, read again by the stages after it instead of walking
-    // the face's loop once more: its outer loop's points (at first in m_tracedPoints) and their box.
-    // Entries follow the lists' order from where tracing began to append to them.
+    // the face's loop once more: its outer loop's walk (at first in m_tracedWalk), the vertices of
+    // whose points stay where they were, and the points' box. Entries follow the lists' order from
+    // where tracing began to append to them.
     struct TracedFace
     {
         const CFace* pFace;
@@ -497,9 +498,8 @@ private:
         size_t count;
         tavrel::geometry::CBoundingBox2d box;
     };
-    std::vector<tavrel::geometry::CPoint2d> m_tracedPoints;
-    // The half edge each of those points starts: its arrangement edge, the lowest bit set where the
-    // walk went along it backwards.
+    // The half edge each side of a traced walk starts: its arrangement edge, the lowest bit set where
+    // the walk went along it backwards.
     std::vector<std::uintptr_t> m_tracedWalk;
     std::vector<TracedFace> m_tracedRegions;
     std::vector<TracedFace> m_tracedOutlines;
@@ -515,6 +515,8 @@ private:
     // would otherwise all be held at once.
     bool TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& regions,
                     std::vector<CFace*>& outlines, bool bMakeRegions);
+    // The points of an entry's walk on the page, as tracing met them.
+    void TracedPolygon(const TracedFace& traced, std::vector<tavrel::geometry::CPoint2d>& points) const;
     // The region of an entry of m_tracedRegions, made from its walk and kept in the entry.
     CFace* MakeTracedRegion(TracedFace& traced);
     std::vector<tavrel::geometry::CPoint3d> m_points;

@@ -840,13 +840,17 @@ void CHlr::BuildRegions()
     // can go first and the regions' outlines take their room.
     std::vector<CColor> colours(regions.size());
     std::vector<unsigned char> coloured(regions.size(), 0);
+    std::vector<CPoint2d> polygon;
     for (size_t i = 0; i < regions.size(); ++i)
     {
         const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
         KV_ASSERT(NULL != regions[i] || NULL != pTraced);
         // Cutting holes leaves a region's outer loop as it was traced.
         if (pTraced != nullptr)
-            coloured[i] = GetRegionColor(&m_tracedPoints[pTraced->first], pTraced->count, colours[i]) ? 1 : 0;
+        {
+            TracedPolygon(*pTraced, polygon);
+            coloured[i] = GetRegionColor(polygon.data(), polygon.size(), colours[i]) ? 1 : 0;
+        }
         else if (regions[i] != nullptr)
             coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
     }
@@ -867,7 +871,6 @@ void CHlr::BuildRegions()
         face = nullptr;
     }
     m_bTracedKept = false;
-    m_tracedPoints.clear();
     m_tracedWalk.clear();
 
     m_tracedRegions.clear();
@@ -887,6 +890,16 @@ bool CHlr::TraceFaces(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
                       std::vector<CFace*>& outlines)
 {
     return TraceParts(edges, regions, outlines, true);
+}
+
+void CHlr::TracedPolygon(const TracedFace& traced, std::vector<CPoint2d>& points) const
+{
+    points.clear();
+    for (size_t k = traced.first; k < traced.first + traced.count; ++k)
+    {
+        const CPoint3d& from = PositionOf(HalfEdge::Unpacked(m_tracedWalk[k]).From());
+        points.emplace_back(from.m_x, from.m_y);
+    }
 }
 
 CFace* CHlr::MakeTracedRegion(TracedFace& traced)
@@ -919,12 +932,10 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     std::vector<CHlrEdge*> part;
     std::set<HalfEdge> broken;
     const MadeLater later;
-    m_tracedPoints.clear();
-    // Each half edge is walked once, its start a point of one face: the points' room is made once,
-    // where grown as they came it would at times hold them twice over.
+    // Each half edge is walked once, the start of one face's side: the walks' room is made once, where
+    // grown as they came it would at times hold them twice over.
     const size_t liveEdges = static_cast<size_t>(
         std::count_if(edges.begin(), edges.end(), [](const CHlrEdge* p) { return p != nullptr; }));
-    m_tracedPoints.reserve(2 * liveEdges);
     m_tracedWalk.clear();
     m_tracedWalk.reserve(2 * liveEdges);
     m_tracedRegions.clear();
@@ -945,10 +956,9 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
             points.emplace_back(PositionOf(current.From()).m_x, PositionOf(current.From()).m_y);
             current = NextHalfEdge(current);
         } while (!(current == first));
-        TracedFace traced{nullptr, m_tracedPoints.size(), points.size(), CBoundingBox2d()};
+        TracedFace traced{nullptr, m_tracedWalk.size(), points.size(), CBoundingBox2d()};
         for (const CPoint2d& point : points)
             traced.box.Add(point);
-        m_tracedPoints.insert(m_tracedPoints.end(), points.begin(), points.end());
         for (const HalfEdge& half : walk)
             m_tracedWalk.push_back(half.Packed());
         // Clockwise walks bound a region; the outer walk of a part goes round it counter-clockwise.
@@ -1133,11 +1143,11 @@ bool CHlr::SubtractHoles(std::vector<CFace*>& regions, std::vector<CFace*>& outl
         const CLoop* pOuter = face_i->GetOuterLoop();
         if (pOuter == nullptr)
             continue;
-        const std::vector<CPoint2d> outer =
-            pTraced != nullptr
-                ? std::vector<CPoint2d>(m_tracedPoints.begin() + pTraced->first,
-                                        m_tracedPoints.begin() + pTraced->first + pTraced->count)
-                : LoopPolygon(pOuter);
+        std::vector<CPoint2d> outer;
+        if (pTraced != nullptr)
+            TracedPolygon(*pTraced, outer);
+        else
+            outer = LoopPolygon(pOuter);
         std::vector<std::pair<CBoundingBox2d, CLoop*>> holes;
         for (int l = 1; l < face_i->CountLoops(); ++l)
         {

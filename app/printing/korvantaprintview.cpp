@@ -14,6 +14,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "platform/base/heap.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/printing/printing.h"
 
@@ -240,6 +241,9 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
         }
     }
     output->Flush();
+    // The run's arrangement and items are freed and the page holds its paths: what the run left free
+    // goes back before writing the page into the document takes blocks of its own.
+    ReturnFreedHeapPages();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
 }

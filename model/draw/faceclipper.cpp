@@ -444,6 +444,10 @@ void CFaceSegmentList::AddSegment(const CPoint3d& p, const CPoint3d& q, bool bRe
         return;
     double start = m_line.GetParameter(p);
     double end = m_line.GetParameter(q);
+    // A side that crosses the line within the plane's tolerance covers no stretch of it: kept, it
+    // would be drawn as a piece without length and cut the chord it lies in at a point.
+    if (std::fabs(end - start) < g_lengthTolerance)
+        return;
     if (bReverse)
         std::swap(start, end);
     m_segments.push_back(Segment{start, end, pEdge});

@@ -152,6 +152,9 @@ TEST_F(FaceSlices, APlaneCutsAFaceIntoThePiecesOfTheLineInsideIt)
     const std::vector<P> squareHole{{1, 1, 0}, {1, 2, 0}, {2, 2, 0}, {2, 1, 0}};
     // Its left side runs along x = 0 below y = 1; above, the face reaches across to x = -1.
     const std::vector<P> step{{0, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0}, {-1, 1, 0}, {0, 1, 0}};
+    // Its bottom side crosses x = 0 with both ends within the tolerance of the plane: longer than the
+    // tolerance, it covers no stretch of the line.
+    const std::vector<P> tinyBottom{{-0.0007, 0, 0}, {0.0007, 0, 0}, {2, 3, 0}, {-2, 3, 0}};
     const Case cases[] = {
         {"through the middle", square, {}, CPlane(1, 0, 0, -1.5), {{{1.5, 0, 0}, {1.5, 3, 0}, false}}},
         {"through the hole",
@@ -170,6 +173,11 @@ TEST_F(FaceSlices, APlaneCutsAFaceIntoThePiecesOfTheLineInsideIt)
          {},
          CPlane(1, 0, 0, 0),
          {{{0, 0, 0}, {0, 1, 0}, true}, {{0, 1, 0}, {0, 2, 0}, false}}},
+        {"across a side shorter than the tolerance across the line",
+         tinyBottom,
+         {},
+         CPlane(1, 0, 0, 0),
+         {{{0, 0, 0}, {0, 3, 0}, false}}},
     };
     for (const Case& c : cases)
     {
