@@ -348,29 +348,6 @@ void CEntity::RemoveRelationships()
         pMap->RemoveRelationshipsOf(this);
 }
 
-namespace
-{
-
-// The read-link scopes open on this thread.
-thread_local int t_nReadLinks = 0;
-
-} // namespace
-
-CReadLinks::CReadLinks()
-{
-    ++t_nReadLinks;
-}
-
-CReadLinks::~CReadLinks()
-{
-    --t_nReadLinks;
-}
-
-bool CReadLinks::IsActive()
-{
-    return t_nReadLinks != 0;
-}
-
 void CEntity::NotifyChanged()
 {
     model_changes::NoteChange();

@@ -333,11 +333,16 @@ private:
 class CReadLinks
 {
 public:
-    CReadLinks();
-    ~CReadLinks();
+    // Inline: a read makes and asks these for every link of every object it makes.
+    CReadLinks() { ++t_nActive; }
+    ~CReadLinks() { --t_nActive; }
     CReadLinks(const CReadLinks&) = delete;
     CReadLinks& operator=(const CReadLinks&) = delete;
-    static bool IsActive();
+    static bool IsActive() { return t_nActive != 0; }
+
+private:
+    // The scopes open on this thread.
+    static inline thread_local int t_nActive = 0;
 };
 
 // "Class (id)", "(NULL}" for null, "(Garbage)" when the object cannot tell its class.

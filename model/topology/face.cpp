@@ -822,23 +822,36 @@ void CFaceReadLater::Finish()
     }
     if (!faces.empty())
     {
+        // The faces listed just as they were read (a read of components' lists, nearly every read) are
+        // proved each right after its own loops are worked out, while its uses, edges and vertices are
+        // still at hand, rather than on a second walk of them all: a proof reads nothing of another
+        // face's loops, the one thing working them out writes.
+        const bool bProveEach = !listed.empty() && CValidityPass::GetReadRun() != 0 && listed == faces;
         // Each face's loops are its own and nothing else is written, so the parts need no lock; the
         // one change the read notes for them all is noted here, on the model's thread.
         model_changes::NoteChange();
         platform::RunInParts(platform::PartsFor(faces.size()), faces.size(),
-                             [&faces](unsigned, size_t begin, size_t end)
+                             [&faces, bProveEach](unsigned, size_t begin, size_t end)
                              {
+                                 // The faces lie anywhere in memory: each is fetched a few steps ahead.
+                                 constexpr size_t kAhead = 8;
                                  std::vector<CPoint3d> corners;
                                  for (size_t n = begin; n < end; ++n)
                                  {
-                                     const CFace* pFace = faces[n];
+                                     if (n + kAhead < end)
+                                         __builtin_prefetch(faces[n + kAhead]);
+                                     CFace* pFace = faces[n];
                                      const CUnitVector3d normal = pFace->GetNormal();
                                      const CShortArray<CLoop*>& loops = pFace->GetLoops();
                                      for (int i = 0; i < loops.GetSize(); ++i)
                                          if (CLoop* pLoop = loops[i])
                                              pLoop->WorkOutConvexity(normal, false, corners);
+                                     if (bProveEach)
+                                         pFace->SettleReadFace();
                                  }
                              });
+        if (bProveEach)
+            return;
     }
     SettleInParts(listed);
 }
