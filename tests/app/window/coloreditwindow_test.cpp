@@ -274,9 +274,15 @@ void WalkTheRoad(Road& road)
     auto* pDone = pPalette->findChild<QPushButton*>(QStringLiteral("Done"));
     ASSERT_NE(pDone, nullptr);
     Click(pDone);
-    Settle();
-    // The window's toolbar is made again with the new item.
-    QWidget* pColors = WidgetOfItem(BarOf(pController), platform::kToolbarShowColorsItemIdentifier);
+    // The window's toolbar is made again with the new item once the click's event is done. On a busy
+    // machine the frames the palette's closing asks for can take each turn's whole share first, so the
+    // turns go on until the item shows (or plainly never will).
+    QWidget* pColors = nullptr;
+    for (int turn = 0; turn < 100 && pColors == nullptr; ++turn)
+    {
+        Settle(1);
+        pColors = WidgetOfItem(BarOf(pController), platform::kToolbarShowColorsItemIdentifier);
+    }
     ASSERT_NE(pColors, nullptr);
     Click(pColors);
     Settle();

@@ -24,7 +24,10 @@ void Settle(int turns)
 {
     for (int i = 0; i < turns; ++i)
     {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Each turn takes every event waiting: on a busy machine a frame's paint alone can take the
+        // few milliseconds a turn used to allow, leaving the events a step depends on for later turns
+        // that never come. On a quiet machine the turn ends as soon as nothing waits, as before.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2000);
         platform::RunLoop::main().runUntilIdle();
     }
 }
