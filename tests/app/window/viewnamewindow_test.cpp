@@ -26,6 +26,7 @@
 #include "tests/app/window/frontwindow_helpers.h"
 #include "tests/app/window/redbox_helpers.h"
 #include "tests/app/window/viewname_helpers.h"
+#include "tests/app/window/window_helpers.h"
 
 namespace fs = std::filesystem;
 
@@ -60,19 +61,11 @@ TEST(ViewNameWindowTest, TheNameOfTheViewIsTextFromTheFirstFrame)
                 KorvantaDocumentController::shared().openDocumentWithContentsOfFile(dir / "other.kvr", true);
             KorvantaController* pOtherController =
                 pOther != nullptr ? KorvantaController::controllerForDocument(*pOther) : nullptr;
-            for (int i = 0; i < 5; ++i)
-            {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                platform::RunLoop::main().runUntilIdle();
-            }
+            Settle();
             look("the window opened beside it", pOtherController);
             if (pOtherController != nullptr && pOtherController->window() != nullptr)
                 pOtherController->window()->performClose(nullptr);
-            for (int i = 0; i < 5; ++i)
-            {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-                platform::RunLoop::main().runUntilIdle();
-            }
+            Settle();
             look("the first window again", &controller);
         });
     EXPECT_EQ(run.status, 0);
