@@ -1294,7 +1294,10 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
             }
             loop.clear();
             for (int s = 0; s < size; ++s, ++segment)
-                loop.emplace_back(pItem->segments[6 * segment], pItem->segments[6 * segment + 1]);
+            {
+                const double* start = ItemSideStart(*pItem, segment);
+                loop.emplace_back(start[0], start[1]);
+            }
             const bool bInLoop = IsInsidePolygon(point, loop);
             bInside = l == 0 ? bInLoop : !bInLoop;
         }
