@@ -28,6 +28,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/cores.h"
+#include "platform/base/heap.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
@@ -855,7 +856,12 @@ void CHlr::BuildRegions()
             coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
     }
     if (m_bItemsEndWithRegions)
+    {
         ReleaseItems();
+        // The items held most of the heap: their pages go back now, so that the regions' outlines and
+        // the page's paths, which take blocks of other sizes, do not grow the heap beside them.
+        ReturnFreedHeapPages();
+    }
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace*& face = regions[i];
