@@ -35,7 +35,8 @@ bool IntersectLineWithItem(const IntersectionLine& line, const HlrItem& item, st
     high = -HUGE_VAL;
     for (int k = 0; k < item.segmentCount; ++k)
     {
-        const double* s = item.segments + 6 * k;
+        const HlrSide sSide = ItemSide(item, k);
+        const double* s = sSide.v;
         const double ax = s[0], ay = s[1], az = s[2], bx = s[3], by = s[4], bz = s[5];
         if ((ax > line.xmax && bx > line.xmax) || (ay < line.ymin && by < line.ymin) ||
             (ax < line.xmin && bx < line.xmin && ay > line.ymax && by > line.ymax))
@@ -151,8 +152,10 @@ bool IsConvexOutline(const HlrItem& item)
     double firstDx = 0.0, lastDx = 0.0;
     for (int k = 0; k < n; ++k)
     {
-        const double* s = item.segments + 6 * k;
-        const double* t = item.segments + 6 * ((k + 1) % n);
+        const HlrSide sSide = ItemSide(item, k);
+        const HlrSide tSide = ItemSide(item, (k + 1) % n);
+        const double* s = sSide.v;
+        const double* t = tSide.v;
         if (s[3] != t[0] || s[4] != t[1])
             return false;
         const double cross = (s[3] - s[0]) * (t[4] - t[1]) - (s[4] - s[1]) * (t[3] - t[0]);
@@ -197,10 +200,10 @@ bool ShareASide(const HlrItem& I, const HlrItem& J)
     {
         for (int k = 0; k < I.segmentCount; ++k)
         {
-            const SideEnds s = EndsOf(I.segments + 6 * k);
+            const SideEnds s = EndsOf(ItemSide(I, k).v);
             for (int m = 0; m < J.segmentCount; ++m)
             {
-                if (s == EndsOf(J.segments + 6 * m))
+                if (s == EndsOf(ItemSide(J, m).v))
                     return true;
             }
         }
@@ -215,14 +218,14 @@ bool ShareASide(const HlrItem& I, const HlrItem& J)
     sorted.reserve(static_cast<size_t>(large.segmentCount));
     for (int m = 0; m < large.segmentCount; ++m)
     {
-        const SideEnds ends = EndsOf(large.segments + 6 * m);
+        const SideEnds ends = EndsOf(ItemSide(large, m).v);
         if (isNumber(ends))
             sorted.push_back(ends);
     }
     std::sort(sorted.begin(), sorted.end());
     for (int k = 0; k < small.segmentCount; ++k)
     {
-        const SideEnds ends = EndsOf(small.segments + 6 * k);
+        const SideEnds ends = EndsOf(ItemSide(small, k).v);
         if (isNumber(ends) && std::binary_search(sorted.begin(), sorted.end(), ends))
             return true;
     }
@@ -269,7 +272,8 @@ bool LiesClearOfPlane(const HlrItem& plane, const HlrItem& item)
     int sign = 0;
     for (int k = 0; k < item.segmentCount; ++k)
     {
-        const double* s = item.segments + 6 * k;
+        const HlrSide sSide = ItemSide(item, k);
+        const double* s = sSide.v;
         const double difference = PlaneDepth(item, s[0], s[1]) - PlaneDepth(plane, s[0], s[1]);
         const int side = difference > margin ? 1 : difference < -margin ? -1 : 0;
         if (side == 0 || (sign != 0 && side != sign))
@@ -297,7 +301,8 @@ bool StretchNearLine(const HlrItem& item, double a, double b, double c, double h
     };
     for (int k = 0; k < item.segmentCount; ++k)
     {
-        const double* s = item.segments + 6 * k;
+        const HlrSide sSide = ItemSide(item, k);
+        const double* s = sSide.v;
         const double d0 = a * s[0] + b * s[1] + c, d1 = a * s[3] + b * s[4] + c;
         // A side at no number could lie anywhere: the stretch is then the whole line.
         if (!std::isfinite(d0) || !std::isfinite(d1) || !std::isfinite(s[0] + s[1] + s[3] + s[4]))
@@ -373,7 +378,8 @@ int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& poly
     const HlrItem& E = bIFewer ? I : J;
     for (int k = 0; k < E.segmentCount; ++k)
     {
-        const double* s = E.segments + 6 * k;
+        const HlrSide sSide = ItemSide(E, k);
+        const double* s = sSide.v;
         const double ex = s[3] - s[0], ey = s[4] - s[1];
         const double length = std::hypot(ex, ey);
         if (!(length > 0.0))
@@ -388,7 +394,7 @@ int AreSeparatedInProjection(const HlrItem& I, const std::vector<CPoint3d>& poly
     return 0;
 }
 
-void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int counts[3])
+void ClassifyPointInLoop(const CPoint3d& p, const HlrItem& item, int first, int n, int counts[3])
 {
     const double tol2 = kIntersectionTol;
     auto count = [&](double x)
@@ -401,14 +407,12 @@ void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int c
             ++counts[1];
     };
     auto onLine = [&](int k)
-    {
-        const double* s = segments + 6 * k;
-        return s[1] == p.m_y && s[4] == p.m_y;
-    };
+    { return ItemSideStart(item, first + k)[1] == p.m_y && ItemSideEnd(item, first + k)[1] == p.m_y; };
     for (int i = 0; i < n; ++i)
     {
-        const double* s = segments + 6 * i;
-        const double ax = s[0], ay = s[1], bx = s[3], by = s[4];
+        const double* s = ItemSideStart(item, first + i);
+        const double* e = ItemSideEnd(item, first + i);
+        const double ax = s[0], ay = s[1], bx = e[0], by = e[1];
         if (ay == p.m_y && by == p.m_y)
         {
             if (std::min(ax, bx) <= p.m_x && p.m_x <= std::max(ax, bx))
@@ -426,7 +430,7 @@ void ClassifyPointInLoop(const CPoint3d& p, const double* segments, int n, int c
                 k = (k + 1) % n;
             if (k == i)
                 continue;
-            const double leaveY = segments[6 * k + 4];
+            const double leaveY = ItemSideEnd(item, first + k)[1];
             const bool bCrosses = (ay < p.m_y) != (leaveY < p.m_y);
             if (bCrosses)
                 count(bx);
@@ -461,7 +465,7 @@ bool IsPointInOrOnItem(const CPoint3d& p, const HlrItem& item)
         const int size = item.loopSizes != nullptr ? item.loopSizes[l] : item.segmentCount;
         if (size < 0 || offset + size > item.segmentCount)
             break;
-        ClassifyPointInLoop(p, item.segments + 6 * offset, size, counts);
+        ClassifyPointInLoop(p, item, offset, size, counts);
         offset += size;
     }
     return counts[1] != 0 || ((counts[0] & 1) && (counts[2] & 1));

@@ -27,9 +27,10 @@ bool MeetApartAlongTheirLine(const HlrItem& I, const HlrItem& J);
 // equal depth (or of one polygon's side when their depth gradients are parallel), else 1.
 int AreSeparatedInProjection(const HlrItem& I, const std::vector<tavrel::geometry::CPoint3d>& polygonI,
                              const HlrItem& J, const std::vector<tavrel::geometry::CPoint3d>& polygonJ);
-// Adds the loop's crossings of the horizontal through the point to counts: left of it, on it, right
-// of it.
-void ClassifyPointInLoop(const tavrel::geometry::CPoint3d& p, const double* segments, int n, int counts[3]);
+// Adds the crossings of the horizontal through the point with the item's loop of n sides from side
+// first on to counts: left of it, on it, right of it.
+void ClassifyPointInLoop(const tavrel::geometry::CPoint3d& p, const HlrItem& item, int first, int n,
+                         int counts[3]);
 // Inside or on the item's outline (all loops).
 bool IsPointInOrOnItem(const tavrel::geometry::CPoint3d& p, const HlrItem& item);
 // Sorts by parameter carrying the points, keeps a point only when its parameter exceeds the last

@@ -28,6 +28,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "platform/base/cores.h"
+#include "platform/base/heap.h"
 #include "viewapi/isketchview.h"
 
 using tavrel::geometry::CBoundingBox2d;
@@ -855,7 +856,12 @@ void CHlr::BuildRegions()
             coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
     }
     if (m_bItemsEndWithRegions)
+    {
         ReleaseItems();
+        // The items held most of the heap: their pages go back now, so that the regions' outlines and
+        // the page's paths, which take blocks of other sizes, do not grow the heap beside them.
+        ReturnFreedHeapPages();
+    }
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace*& face = regions[i];
@@ -1294,7 +1300,10 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
             }
             loop.clear();
             for (int s = 0; s < size; ++s, ++segment)
-                loop.emplace_back(pItem->segments[6 * segment], pItem->segments[6 * segment + 1]);
+            {
+                const double* start = ItemSideStart(*pItem, segment);
+                loop.emplace_back(start[0], start[1]);
+            }
             const bool bInLoop = IsInsidePolygon(point, loop);
             bInside = l == 0 ? bInLoop : !bInLoop;
         }

@@ -25,6 +25,7 @@ void InitHlrItem(HlrItem& item)
     item.loopSizes = nullptr;
     item.loopCount = 0;
     item.straddles = 0;
+    item.corners = 0;
     item.colour = CColor();
 }
 
@@ -37,10 +38,27 @@ void SetHlrItemSegments(HlrItem& item, const double* segments, int segmentCount,
     item.loopSizes = nullptr;
     item.segmentCount = std::max(segmentCount, 0);
     item.loopCount = 0;
-    if (item.segmentCount > 0)
+    item.corners = 0;
+    const size_t count = static_cast<size_t>(item.segmentCount);
+    const bool bOneLoop =
+        loopSizes == nullptr || loopCount <= 0 || (loopCount == 1 && loopSizes[0] == segmentCount);
+    bool bJoined = count > 0 && bOneLoop;
+    // The same bits, not only equal values: a corner read back for either side must be the very
+    // number that side was given.
+    for (size_t k = 0; bJoined && k < count; ++k)
+        bJoined =
+            std::memcmp(segments + 6 * k + 3, segments + 6 * ((k + 1) % count), 3 * sizeof(double)) == 0;
+    if (bJoined)
     {
-        item.segments = new double[6 * static_cast<size_t>(item.segmentCount)];
-        std::memcpy(item.segments, segments, sizeof(double) * 6 * item.segmentCount);
+        item.segments = new double[3 * count];
+        for (size_t k = 0; k < count; ++k)
+            std::memcpy(item.segments + 3 * k, segments + 6 * k, 3 * sizeof(double));
+        item.corners = 1;
+    }
+    else if (count > 0)
+    {
+        item.segments = new double[6 * count];
+        std::memcpy(item.segments, segments, sizeof(double) * 6 * count);
     }
     if (loopSizes != nullptr && loopCount > 0)
     {
@@ -52,7 +70,7 @@ void SetHlrItemSegments(HlrItem& item, const double* segments, int segmentCount,
     item.xmax = item.ymax = item.zmax = -kHlrEmptyMin;
     for (int i = 0; i < item.segmentCount; ++i)
     {
-        const double* s = item.segments + 6 * i;
+        const double* s = ItemSideStart(item, i);
         item.xmin = std::min(item.xmin, s[0]);
         item.xmax = std::max(item.xmax, s[0]);
         item.ymin = std::min(item.ymin, s[1]);
@@ -125,9 +143,10 @@ int GetItemPolyline(const HlrItem& item, CPoint3d* points, unsigned char* penByt
     int n = 0;
     for (int i = 0; i < item.segmentCount; ++i)
     {
-        const double* s = item.segments + 6 * i;
+        const double* s = ItemSideStart(item, i);
+        const double* e = ItemSideEnd(item, i);
         const CPoint3d start(s[0], s[1], s[2]);
-        const CPoint3d end(s[3], s[4], s[5]);
+        const CPoint3d end(e[0], e[1], e[2]);
         const bool bJoins = n > 0 && points[n - 1].m_x == start.m_x && points[n - 1].m_y == start.m_y &&
                             points[n - 1].m_z == start.m_z;
         if (!bJoins)
@@ -146,8 +165,8 @@ int CountItemPolylinePoints(const HlrItem& item)
     int n = 0;
     for (int i = 0; i < item.segmentCount; ++i)
     {
-        const double* s = item.segments + 6 * i;
-        const double* last = s - 3;
+        const double* s = ItemSideStart(item, i);
+        const double* last = i > 0 ? ItemSideEnd(item, i - 1) : nullptr;
         const bool bJoins = n > 0 && last[0] == s[0] && last[1] == s[1] && last[2] == s[2];
         n += bJoins ? 1 : 2;
     }

@@ -3,6 +3,7 @@
 // the face intersection pass use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,19 +24,49 @@ struct HlrItem
     double xmin, xmax;
     double ymin, ymax;
     double zmin, zmax;
-    // Six doubles per segment (start x, y, z, end x, y, z); loops one after another, each closed.
+    // The sides' ends, read through ItemSideStart and ItemSideEnd. An item of one loop whose every side
+    // ends where the next starts keeps only its corners (three doubles each, side k from corner k to
+    // the next, the last back to the first): most faces are such, and a large print holds hundreds of
+    // thousands. Any other keeps six doubles per segment (start x, y, z, end x, y, z), loops one
+    // after another.
     double* segments;
     int32_t segmentCount;
     // Segment count of each loop; null when the item is one loop of segmentCount segments.
     int32_t* loopSizes;
     int32_t loopCount;
     unsigned char straddles;
+    // Whether segments holds corners rather than both ends of every side.
+    unsigned char corners;
     tavrel::utils::CColor colour;
 };
 
+// Where side k (0 <= k < segmentCount) starts and ends: three doubles, x, y, z.
+inline const double* ItemSideStart(const HlrItem& item, int k)
+{
+    return item.segments + (item.corners != 0 ? 3 : 6) * static_cast<ptrdiff_t>(k);
+}
+inline const double* ItemSideEnd(const HlrItem& item, int k)
+{
+    if (item.corners == 0)
+        return item.segments + 6 * static_cast<ptrdiff_t>(k) + 3;
+    return k + 1 < item.segmentCount ? item.segments + 3 * static_cast<ptrdiff_t>(k + 1) : item.segments;
+}
+// Side k's ends side by side (start x, y, z, end x, y, z), for readers of both at once.
+struct HlrSide
+{
+    double v[6];
+};
+inline HlrSide ItemSide(const HlrItem& item, int k)
+{
+    const double* s = ItemSideStart(item, k);
+    const double* e = ItemSideEnd(item, k);
+    return HlrSide{{s[0], s[1], s[2], e[0], e[1], e[2]}};
+}
+
 // An empty box (minima at the largest float, maxima at its negative), no arrays, straddle 0.
 void InitHlrItem(HlrItem& item);
-// Copies the segments and loop sizes into arrays the item owns and sets its box from the starts.
+// Copies the segments (six doubles each) and loop sizes into arrays the item owns, keeping only the
+// corners where they make one closed loop, and sets its box from the starts.
 void SetHlrItemSegments(HlrItem& item, const double* segments, int segmentCount, const int32_t* loopSizes,
                         int loopCount);
 

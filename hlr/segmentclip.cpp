@@ -47,18 +47,19 @@ bool IntersectLines2d(const CPoint2d& P, const CPoint2d& D, const CPoint2d& Q, c
     return true;
 }
 
-int LoopCrossings(const CPoint2d& P, const CPoint2d& D, double t0, double t1, const double* segments,
+int LoopCrossings(const CPoint2d& P, const CPoint2d& D, double t0, double t1, const HlrItem& item, int first,
                   int count, std::vector<double>& A, std::vector<double>& B)
 {
     if (count <= 0)
         return 0;
     const double tol = g_lengthTolerance;
     int crossings = 0;
-    CPoint2d previous(segments[0], segments[1]);
+    const double* start = ItemSideStart(item, first);
+    CPoint2d previous(start[0], start[1]);
     for (int i = 0; i < count; ++i)
     {
-        const double* s = segments + 6 * i;
-        const CPoint2d current(s[3], s[4]);
+        const double* e = ItemSideEnd(item, first + i);
+        const CPoint2d current(e[0], e[1]);
         const int sp = SideOfLine(P, D, previous);
         const int sc = SideOfLine(P, D, current);
         if (sp == 0 && sc == 0)
@@ -198,7 +199,7 @@ void FaceOutsideIntervals(double t0, double t1, const CPoint2d& origin, const CP
         const int count = item.loopSizes != nullptr ? item.loopSizes[l] : item.segmentCount;
         if (count < 0 || offset + count > item.segmentCount)
             break;
-        const int parity = LoopCrossings(origin, direction, t0, t1, item.segments + 6 * offset, count, A, B);
+        const int parity = LoopCrossings(origin, direction, t0, t1, item, offset, count, A, B);
         if (l == 0)
             bInside = parity == 1;
         else if (parity == 1)

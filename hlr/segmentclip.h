@@ -31,10 +31,10 @@ void FaceOutsideIntervals(double t0, double t1, const tavrel::geometry::CPoint2d
 int ClipSegmentAgainstItems(const CHlrItemPool& items, const int* candidates, int n,
                             const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1,
                             CHlrClipScratch& scratch, std::vector<tavrel::geometry::CPoint3d>& points);
-// Crossings of the line with one closed loop beyond t0 appended to A (those before t1), collinear
-// overlaps to B; answers the parity of the crossings.
+// Crossings of the line with the item's closed loop of count sides from side first on, beyond t0,
+// appended to A (those before t1), collinear overlaps to B; answers the parity of the crossings.
 int LoopCrossings(const tavrel::geometry::CPoint2d& origin, const tavrel::geometry::CPoint2d& direction,
-                  double t0, double t1, const double* segments, int count, std::vector<double>& A,
+                  double t0, double t1, const HlrItem& item, int first, int count, std::vector<double>& A,
                   std::vector<double>& B);
 bool IntersectLines2d(const tavrel::geometry::CPoint2d& P, const tavrel::geometry::CPoint2d& D,
                       const tavrel::geometry::CPoint2d& Q, const tavrel::geometry::CPoint2d& E, double* t,

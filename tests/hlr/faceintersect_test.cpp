@@ -315,7 +315,7 @@ TEST(FaceIntersections, FacesWhosePartsLieApartAlongTheirCommonLineGiveNoLine)
     CHlr run;
     const int i = AddItem(run, {cases[0].first});
     const int j = AddItem(run, {steep});
-    run.GetItem(i)->segments[6] = std::nan("");
+    const_cast<double*>(ItemSideStart(*run.GetItem(i), 1))[0] = std::nan("");
     EXPECT_FALSE(MeetApartAlongTheirLine(*run.GetItem(i), *run.GetItem(j)));
 }
 

@@ -88,8 +88,9 @@ protected:
         double sum = 0.0;
         for (int s = first; s < first + count; ++s)
         {
-            const double* seg = item.segments + 6 * s;
-            sum += seg[0] * seg[4] - seg[3] * seg[1];
+            const double* start = ItemSideStart(item, s);
+            const double* end = ItemSideEnd(item, s);
+            sum += start[0] * end[1] - end[0] * start[1];
         }
         return sum;
     }
@@ -236,7 +237,7 @@ protected:
     {
         std::vector<double> heights;
         for (int i = 0; i < run.GetItemPool().GetCount(); ++i)
-            heights.push_back(run.GetItem(i)->segments[2]);
+            heights.push_back(ItemSideStart(*run.GetItem(i), 0)[2]);
         return heights;
     }
     int Collect(const CTransformation& T = CTransformation())
@@ -410,7 +411,7 @@ TEST_F(HlrCollectFaceItems, ActiveSectionPlanesCutTheirOwnComponentWhileCutsAreS
         EXPECT_NEAR(TotalArea(), c.area, 1e-9) << c.name;
         for (int i = 0; i < run.GetItemPool().GetCount() && c.area < 8.0; ++i)
             for (int s = 0; s < run.GetItem(i)->segmentCount; ++s)
-                EXPECT_GE(run.GetItem(i)->segments[6 * s], 1.0 - 1e-9) << c.name;
+                EXPECT_GE(ItemSideStart(*run.GetItem(i), s)[0], 1.0 - 1e-9) << c.name;
     }
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -96,6 +98,58 @@ TEST(HlrItem, PolylinePenStartsAtEveryLoopAndEveryGap)
     EXPECT_EQ(CountItemPolylinePoints(*pItem), n);
     EXPECT_EQ(std::vector<unsigned char>(pens.begin(), pens.begin() + n),
               (std::vector<unsigned char>{1, 0, 0, 1, 0}));
+}
+
+TEST(HlrItem, SidesReadBackBitForBitWhetherOnlyCornersAreKeptOrBothEnds)
+{
+    const double nan = std::nan("");
+    struct Case
+    {
+        const char* name;
+        std::vector<double> segments;
+        std::vector<int32_t> loopSizes;
+        bool bCorners;
+    };
+    const Case cases[] = {
+        {"closed square", {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0}, {}, true},
+        {"closed, its one loop listed", {0, 0, 0, 2, 0, 1, 2, 0, 1, 0, 3, 2, 0, 3, 2, 0, 0, 0}, {3}, true},
+        {"a corner at no number", {0, 0, 0, nan, 0, 0, nan, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0}, {}, true},
+        {"one side", {1, 2, 3, 1, 2, 3}, {}, true},
+        {"gapped", {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1.5, 0, 0, 0, 0}, {}, false},
+        {"open at the last corner", {0, 0, 0, 1, 0, 0, 1, 0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 1e-300}, {}, false},
+        // Equal values, other bits: the drawing must see the zero each side had.
+        {"joined at 0 and -0", {0, 0, 0, 1, 0, 0, 1, -0.0, 0, 1, 1, 0, 1, 1, 0, 0, 0, 0}, {}, false},
+        {"two loops",
+         {0, 0, 0, 4, 0, 0, 4, 0, 0, 0, 4, 0, 0, 4, 0, 0, 0, 0,
+          1, 1, 0, 1, 2, 0, 1, 2, 0, 2, 2, 0, 2, 2, 0, 1, 1, 0},
+         {3, 3},
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        CHlrItemPool pool;
+        HlrItem* pItem = pool.PrepareSlot();
+        const int count = static_cast<int>(c.segments.size() / 6);
+        SetHlrItemSegments(*pItem, c.segments.data(), count,
+                           c.loopSizes.empty() ? nullptr : c.loopSizes.data(),
+                           static_cast<int>(c.loopSizes.size()));
+        EXPECT_EQ(pItem->corners != 0, c.bCorners) << c.name;
+        ASSERT_EQ(pItem->segmentCount, count) << c.name;
+        for (int k = 0; k < count; ++k)
+        {
+            const HlrSide side = ItemSide(*pItem, k);
+            EXPECT_EQ(std::memcmp(ItemSideStart(*pItem, k), &c.segments[6 * k], 3 * sizeof(double)), 0)
+                << c.name << " side " << k;
+            EXPECT_EQ(std::memcmp(ItemSideEnd(*pItem, k), &c.segments[6 * k + 3], 3 * sizeof(double)), 0)
+                << c.name << " side " << k;
+            EXPECT_EQ(std::memcmp(side.v, &c.segments[6 * k], 6 * sizeof(double)), 0)
+                << c.name << " side " << k;
+        }
+        std::vector<CPoint3d> points(2 * static_cast<size_t>(count));
+        std::vector<unsigned char> pens(points.size());
+        EXPECT_EQ(GetItemPolyline(*pItem, points.data(), pens.data()), CountItemPolylinePoints(*pItem))
+            << c.name;
+    }
 }
 
 TEST(HlrItem, ShadingTurnsBackFacesToTheViewerAndClamps)
