@@ -125,6 +125,12 @@ CLoop::CLoop(int count, CEdge** edges, const CVector3d& normal) : m_pFace(nullpt
         Reverse();
 }
 
+CLoop::CLoop(int count, CEdge** edges) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
+{
+    SetLoopFlags(true, true);
+    BuildRing(count, edges);
+}
+
 CLoop::CLoop(const CLoop* pSource) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
 {
     SetLoopFlags(false, pSource->IsConvex());
