@@ -121,10 +121,6 @@ void ClipFace(const Polytope& polytope, CFace* face, Primitive* output)
         tesselator.Tesselate(face, &tesselated);
     }
     const std::vector<PrimitiveVertex>& vertices = tesselated.vertices();
-    // A face without area in its own plane (a loop that runs out and back, corners that see the plane
-    // edge-on) or with corners GLU cannot take tessellates to nothing, and nothing of it is kept.
-    if (vertices.empty())
-        return;
     if (tesselated.type() == PRIMITIVE_TYPE_TRIANGLES)
     {
         output->set_type(PRIMITIVE_TYPE_TRIANGLES);

@@ -82,12 +82,10 @@ int PlanarGridClustering::SpanIndex(float coordinate, int num_spans, float span_
         KV_ASSERT(num_spans > 0);
         return 0;
     }
-    // One span holds every coordinate, also where the grid has no extent along this axis (faces in a
-    // plane across it) or none a float can hold (a corner past their range), so its span has no width.
-    if (num_spans == 1)
-        return 0;
     if (!(std::fabs(span_width) > 0))
         AfxAssertFailedLine(__FILE__, __LINE__, "fabs(span_width) > 0");
+    if (num_spans == 1)
+        return 0;
     float boundary = span_width;
     if (span_width > 0)
     {

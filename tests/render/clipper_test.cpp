@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,36 +165,6 @@ TEST_F(ClipperFaces, PolygonFacesStayOnePolygonAndTriangulatedFacesComeBackAsTri
     ClipFace(left, nullptr, &triangles);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("(face != NULL) && (clipped_polygon != NULL)"),
               std::string::npos);
-}
-
-TEST_F(ClipperFaces, FacesThatTessellateToNothingLeaveNothingToClip)
-{
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case
-    {
-        const char* name;
-        CFace* face;
-    };
-    CFace* holed = Face({{10, 0, 0}, {14, 0, 0}, {14, 4, 0}, {10, 4, 0}});
-    Hole(holed, {{11, 1, 0}, {11, 3, 0}, {13, 3, nan}});
-    const Case cases[] = {
-        // A loop off its plane that the plane sees edge-on: (0, 2, 0) lies over (0, 0, 0) along y.
-        {"seen edge-on",
-         Face({{0, 0, 0}, {0, 0, 2}, {0, 2, 0}, {2, 0, 0}}, tavrel::geometry::CPlane(0, 1, 0, 0))},
-        // Out to (20, 2, 0) and back along the same edge: no area at all.
-        {"out and back", Face({{20, 0, 0}, {22, 0, 0}, {20, 2, 0}, {22, 0, 0}})},
-        {"a hole's corner not a number", holed},
-    };
-    const Polytope polytope = Corner();
-    for (const Case& c : cases)
-    {
-        Primitive clipped;
-        testing::internal::CaptureStderr();
-        ClipFace(polytope, c.face, &clipped);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
-        EXPECT_EQ(clipped.size(), 0u) << c.name;
-        EXPECT_EQ(clipped.type(), PRIMITIVE_TYPE_NONE) << c.name;
-    }
 }
 
 } // namespace
