@@ -738,16 +738,7 @@ CEdgeUse* CBoolFace::FindNextEdgeUse(CVertex* pVertex, CFace* pA, CFace* pB) con
 
 CLoop* MakeLoopFromEdges(int count, CEdge** edges)
 {
-    auto* pLoop = new CLoop;
-    CEdgeUse* pPrevious = nullptr;
-    for (int i = 0; i < count; ++i)
-    {
-        CEdge* pEdge = edges[i];
-        CEdge* pNext = edges[(i + 1) % count];
-        const bool bForward = pNext->UsesVertex(pEdge->GetEnd());
-        pPrevious = new CEdgeUse(pEdge, bForward ? 0 : 1, pPrevious, pLoop);
-    }
-    return pLoop;
+    return new CLoop(count, edges);
 }
 
 int CBoolFace::SplitLoop(CLoop* pLoop, std::vector<CLoop*>* pLoops)

@@ -133,5 +133,5 @@ private:
     bool m_bOwnsFaces;
 };
 
-// A loop of edge uses over the edges in array order, each running towards its successor.
+// A loop of edge uses over the edges in array order, each running from where the one before it ends.
 CLoop* MakeLoopFromEdges(int count, CEdge** edges);

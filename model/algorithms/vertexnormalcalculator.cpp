@@ -126,6 +126,10 @@ double CFanCorner::GetAngle(const CTransformation& t) const
     // its inner angle.
     const CUnitVector3d n = TransformedNormal(m_pEdgeUse->GetFace(), t);
     const double angle = AngleAboutAxis(CVector3d(n), a, b);
+    // A corner at a point that is not a number, or past the range of doubles, has no angle: it weighs
+    // nothing, where its not-a-number would leave the whole fan without a normal.
+    if (std::isnan(angle))
+        return 0.0;
     if (!(angle >= 0.0))
         AfxAssertFailedLine(__FILE__, __LINE__, "angle >= 0.0");
     return angle;
@@ -278,6 +282,9 @@ void CVertexNormalCalculator::AverageFan(const std::vector<CFanCorner>& fan, int
         }
         if (mode == 1 && (i == 0 || i + 1 == m))
             weight *= 0.5;
+        // A corner without weight adds nothing, also where its face's normal is not a number.
+        if (!(weight > 0.0))
+            continue;
         total += weight;
         sum = sum + CVector3d(normals.back()) * weight;
     }

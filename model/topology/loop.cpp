@@ -125,6 +125,12 @@ CLoop::CLoop(int count, CEdge** edges, const CVector3d& normal) : m_pFace(nullpt
         Reverse();
 }
 
+CLoop::CLoop(int count, CEdge** edges) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
+{
+    SetLoopFlags(true, true);
+    BuildRing(count, edges);
+}
+
 CLoop::CLoop(const CLoop* pSource) : m_pFace(nullptr), m_pFirstEdgeUse(nullptr)
 {
     SetLoopFlags(false, pSource->IsConvex());
@@ -152,14 +158,53 @@ CLoop::CLoop(const CLoop& other)
 
 CLoop::~CLoop() = default;
 
+namespace
+{
+// Whether the edges close into a chain, each use starting where the one before it ends, when the
+// first edge leaves from its start (or, not forward, from its end).
+bool ClosesAsChain(int count, CEdge** edges, bool bFirstForward)
+{
+    CVertex* pFirst = bFirstForward ? edges[0]->GetStart() : edges[0]->GetEnd();
+    CVertex* pAt = bFirstForward ? edges[0]->GetEnd() : edges[0]->GetStart();
+    for (int i = 1; i < count; ++i)
+    {
+        if (edges[i]->GetStart() == pAt)
+            pAt = edges[i]->GetEnd();
+        else if (edges[i]->GetEnd() == pAt)
+            pAt = edges[i]->GetStart();
+        else
+            return false;
+    }
+    return pAt == pFirst;
+}
+} // namespace
+
 void CLoop::BuildRing(int count, CEdge** edges)
 {
+    // An edge's direction follows from its successor's vertices, except where the successor is the
+    // same edge (a loop that runs out along an edge and straight back), which shares both: there the
+    // ring follows the chain of vertices, so that every use starts where its predecessor ends.
+    bool bFirstForward = count > 1 && edges[1]->UsesVertex(edges[0]->GetEnd());
+    bool bChain = false;
+    if (count > 1)
+    {
+        bChain = ClosesAsChain(count, edges, bFirstForward);
+        if (!bChain && ClosesAsChain(count, edges, !bFirstForward))
+        {
+            bFirstForward = !bFirstForward;
+            bChain = true;
+        }
+    }
     CEdgeUse* pPrevious = nullptr;
+    CVertex* pAt = nullptr;
     for (int i = 0; i < count; ++i)
     {
         CEdge* pEdge = edges[i];
         CEdge* pNext = edges[(i + 1) % count];
         bool bForward = pNext->UsesVertex(pEdge->GetEnd());
+        if (bChain)
+            bForward = i == 0 ? bFirstForward : pEdge->GetStart() == pAt;
+        pAt = bForward ? pEdge->GetEnd() : pEdge->GetStart();
         pPrevious = new CEdgeUse(pEdge, bForward ? 0 : 1, pPrevious, this);
     }
 }

@@ -29,6 +29,8 @@ public:
     CLoop(int count, CEdge** edges, CFace* pFace);
     // The same ring clockwise about the normal, the form of an inner loop; no face.
     CLoop(int count, CEdge** edges, const tavrel::geometry::CVector3d& normal);
+    // The ring over ordered, closed edges the way they run; no face.
+    CLoop(int count, CEdge** edges);
     // New uses of the same edges in the same directions; no face, not outer.
     explicit CLoop(const CLoop* pSource);
     // Adopts an existing ring.

@@ -79,6 +79,27 @@ TEST_F(TesselatorTest, HolesAndConcaveOutlinesBecomeTrianglesWithNormals)
     EXPECT_EQ(second.size(), 12u);
 }
 
+TEST_F(TesselatorTest, ASpurOutOfATriangleAddsNothingToItsTriangles)
+{
+    // The triangle (0, 0), (2, 0), (0, 2) with a spur out to (-1, -1) and back, listed from the spur's
+    // tip, whose edge is the first one made: the triangles cover the triangle and nothing more.
+    CFace* spur = Face({{-1, -1, 0}, {0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {0, 0, 0}});
+    Primitive record;
+    Tesselator().Tesselate(spur, &record);
+    ASSERT_EQ(record.type(), PRIMITIVE_TYPE_TRIANGLES);
+    ASSERT_EQ(record.size() % 3, 0u);
+    double area = 0.0;
+    const std::vector<PrimitiveVertex>& v = record.vertices();
+    for (size_t i = 0; i + 3 <= v.size(); i += 3)
+    {
+        const Qon::Math::qxVec3f a = v[i + 1].position - v[i].position, b = v[i + 2].position - v[i].position;
+        area += 0.5 * (a.x * b.y - a.y * b.x);
+    }
+    EXPECT_NEAR(area, 2.0, 1e-6);
+    for (const PrimitiveVertex& corner : v)
+        EXPECT_GE(corner.position.x + corner.position.y, -1e-6) << "inside the triangle's side of the spur";
+}
+
 TEST_F(TesselatorTest, ASmoothConvexFaceCarriesItsCornerNormals)
 {
     // A fold along the smooth edge x = 0 between a top facing +z and a side facing -x.

@@ -203,6 +203,39 @@ TEST_F(BoolFaceTest, SubtractingInPlaceKeepsTheRegionFaceOnFailure)
     EXPECT_EQ(op.GetResultFace(), pBefore);
 }
 
+TEST_F(BoolFaceTest, ASpurOfAResultLoopSplitsOffAsALoopOfItsOwnThatHoldsTogether)
+{
+    // The unit square with a spur from (1, 0) out to (2, -1) and back: the spur's two uses of one
+    // edge become a loop of their own, running out and back.
+    std::vector<CVertex*> v{new CVertex(CPoint3d(0, 0, 0)), new CVertex(CPoint3d(1, 0, 0)),
+                            new CVertex(CPoint3d(2, -1, 0)), new CVertex(CPoint3d(1, 1, 0)),
+                            new CVertex(CPoint3d(0, 1, 0))};
+    std::vector<CEdge*> edges{new CEdge(v[0], v[1], true), new CEdge(v[1], v[2], true),
+                              new CEdge(v[1], v[3], true), new CEdge(v[3], v[4], true),
+                              new CEdge(v[4], v[0], true)};
+    for (CEdge* pEdge : edges)
+        Root()->AddEntity(pEdge);
+    std::vector<CEdge*> ring{edges[0], edges[1], edges[1], edges[2], edges[3], edges[4]};
+    CLoop* pLoop = MakeLoopFromEdges(static_cast<int>(ring.size()), ring.data());
+    auto* pScratch = new CFace(CPlane(CPoint3d(0, 0, 0), CUnitVector3d(0, 0, 1)), pLoop);
+
+    CBoolFace op;
+    op.SetResultFace(pScratch, true);
+    std::vector<CLoop*> loops;
+    op.SplitLoop(pLoop, &loops);
+    ASSERT_EQ(loops.size(), 2u);
+    EXPECT_EQ(loops[0]->CountEdges() + loops[1]->CountEdges(), 6);
+    for (CLoop* pPiece : {pLoop, loops[0], loops[1]})
+    {
+        CEdgeUse* pUse = pPiece->GetFirstEdgeUse();
+        for (int k = 0; k < pPiece->CountEdges(); ++k, pUse = pUse->GetNext())
+            EXPECT_EQ(pUse->GetEnd(), pUse->GetNext()->GetStart())
+                << pPiece->CountEdges() << " uses, use " << k;
+    }
+    for (CLoop* pPiece : loops)
+        pPiece->Erase();
+}
+
 TEST_F(BoolFaceTest, AFigureEightResultLoopSplitsIntoTwoFaces)
 {
     // One walk through the shared corner (1, 1): a triangle and a square touching at a vertex.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "geometry/polygonmesh.h"
 #include "model/algorithms/facetomesh.h"
@@ -275,6 +280,99 @@ TEST_F(SmoothFans, AWalkAroundAVertexStopsAfterAThousandSteps)
     for (CFace* pFace : faces)
         EXPECT_GT(IndexAt(pFace, apex), 0);
 }
+
+// Faces around smooth edges where one of them is degenerate: a loop that runs out along an edge and
+// straight back, or a corner that is not a number. The good faces' corners get the normals the fold
+// alone would give them; the degenerate corners get their face's normal.
+struct DegenerateFan
+{
+    const char* name;
+    std::vector<std::vector<P>> faces;
+    std::vector<CPlane> planes;
+    std::vector<std::pair<P, P>> smooth;
+    struct Corner
+    {
+        size_t face;
+        P at;
+        CUnitVector3d normal;
+    };
+    std::vector<Corner> expected;
+};
+
+class DegenerateFans : public SmoothFans, public testing::WithParamInterface<DegenerateFan>
+{
+};
+
+TEST_P(DegenerateFans, GiveEveryGoodCornerItsFansNormal)
+{
+    const DegenerateFan& fan = GetParam();
+    std::vector<CFace*> faces;
+    for (size_t i = 0; i < fan.faces.size(); ++i)
+    {
+        std::vector<CEdge*> edges;
+        const std::vector<P>& corners = fan.faces[i];
+        for (size_t k = 0; k < corners.size(); ++k)
+            edges.push_back(E(corners[k], corners[(k + 1) % corners.size()]));
+        faces.push_back(new CFace(static_cast<int>(edges.size()), edges.data(), fan.planes[i]));
+        Root()->AddElement(faces.back());
+    }
+    for (const auto& [a, b] : fan.smooth)
+        Smooth(a, b);
+    testing::internal::CaptureStderr();
+    Normals().Calculate(Root());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (const DegenerateFan::Corner& corner : fan.expected)
+    {
+        // Every corner of the face at that point: a face that meets itself has two there.
+        CLoop* pLoop = faces[corner.face]->GetOuterLoop();
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        int found = 0;
+        for (int k = 0; k < pLoop->CountEdges(); ++k, pUse = pUse->GetNext())
+            if (pUse->GetStart()->GetPosition() == corner.at)
+            {
+                ++found;
+                EXPECT_TRUE(Normals().ComputeNormal(pUse).IsEqual(corner.normal, 1e-9))
+                    << "face " << corner.face << " at " << corner.at.m_x << ", " << corner.at.m_y << ", "
+                    << corner.at.m_z;
+            }
+        EXPECT_GT(found, 0);
+    }
+}
+
+const P kA(0, 0, 0), kB(2, 0, 0), kC(0, 2, 0), kTip(-1, 3, 0), kD(0, 0, -1), kE(2, 0, -1);
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const CPlane kTop(0, 0, 1, 0), kSide(0, -1, 0, 0), kBack(-1, 0, 0, 0);
+const CUnitVector3d kUp(0, 0, 1), kFront(0, -1, 0), kAtA(0, -1, 1), kAtB(0, -2, 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Degenerate, DegenerateFans,
+    testing::Values(
+        // The top triangle has a smooth spur from its corner at C, its list starting at the spur's tip;
+        // it folds over the side along AB (90 degrees at A, 45 at B on the top, 90 on the side).
+        DegenerateFan{
+            "spur",
+            {{kTip, kC, kA, kB, kC}, {kA, kD, kE, kB}},
+            {kTop, kSide},
+            {{kA, kB}, {kC, kTip}},
+            {{0, kA, kAtA}, {1, kA, kAtA}, {0, kB, kAtB}, {1, kB, kAtB}, {0, kC, kUp}, {0, kTip, kUp}}},
+        // A face with no area that runs from A to B to C and back to B along smooth AB.
+        DegenerateFan{"out and back",
+                      {{kA, kB, kC, kB}},
+                      {kTop},
+                      {{kA, kB}},
+                      {{0, kA, kUp}, {0, kB, kUp}, {0, kC, kUp}}},
+        // A third face behind the side, across smooth AD, with a corner that is not a number.
+        DegenerateFan{"not a number",
+                      {{kA, kB, kC}, {kA, kD, kE, kB}, {kA, P(0, 1, kNaN), kD}},
+                      {kTop, kSide, kBack},
+                      {{kA, kB}, {kA, kD}},
+                      {{0, kA, kAtA}, {1, kA, kAtA}, {0, kB, kAtB}, {1, kB, kAtB}, {1, kD, kFront}}}),
+    [](const testing::TestParamInfo<DegenerateFan>& info)
+    {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace
 

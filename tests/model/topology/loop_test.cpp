@@ -624,6 +624,69 @@ TEST_F(LoopRing, ReplaceChainPutsTheOtherRunInReverse)
     EXPECT_EQ(E({3, 0, 0}, {3, 2, 0})->CountEdgeUses(), 2);
 }
 
+TEST_F(LoopRing, ALoopThatRunsOutAlongAnEdgeAndStraightBackStaysAChainOfItsCorners)
+{
+    // The loop's uses start at the corners in turn (the face may turn the ring round), each where the
+    // one before it ends, so the loop keeps the area its corners enclose.
+    struct Case
+    {
+        const char* name;
+        std::vector<P> corners;
+        // The spur's edge made first from its tip, as a neighbouring face may have made it.
+        std::pair<P, P> madeBefore;
+        double area;
+    };
+    const P a(0, 0, 0), b(2, 0, 0), c(0, 2, 0), tip(-1, -1, 0), out(3, -1, 0);
+    const Case cases[] = {
+        {"a triangle", {a, b, c}, {a, b}, 2.0},
+        {"a spur from the first corner, listed from its tip", {tip, a, b, c, a}, {tip, a}, 2.0},
+        {"a spur from the first corner, listed from the triangle", {a, tip, a, b, c}, {tip, a}, 2.0},
+        {"a spur in the middle, its edge made from its tip", {a, b, out, b, c}, {out, b}, 2.0},
+        {"a loop along one edge, out and back twice", {a, b, a, b}, {a, b}, 0.0},
+        {"a triangle ending in a spur back to its second corner", {a, b, c, b}, {a, b}, 0.0},
+    };
+    // The same cycle, read from any corner in either direction.
+    auto sameCycle = [](const std::vector<P>& ring, const std::vector<P>& corners)
+    {
+        const size_t n = corners.size();
+        auto same = [](const P& p, const P& q) { return p.m_x == q.m_x && p.m_y == q.m_y && p.m_z == q.m_z; };
+        for (size_t shift = 0; shift < n; ++shift)
+        {
+            bool bForwards = ring.size() == n, bBackwards = ring.size() == n;
+            for (size_t i = 0; i < n && (bForwards || bBackwards); ++i)
+            {
+                bForwards = bForwards && same(ring[(shift + i) % n], corners[i]);
+                bBackwards = bBackwards && same(ring[(shift + n - i) % n], corners[i]);
+            }
+            if (bForwards || bBackwards)
+                return true;
+        }
+        return false;
+    };
+    struct Scratch : LoopRing
+    {
+        void TestBody() override {}
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Scratch fixture;
+        fixture.E(k.madeBefore.first, k.madeBefore.second);
+        std::vector<CEdge*> edges;
+        for (size_t i = 0; i < k.corners.size(); ++i)
+            edges.push_back(fixture.E(k.corners[i], k.corners[(i + 1) % k.corners.size()]));
+        CLoop* pLoop =
+            fixture.Keep(new CFace(static_cast<int>(edges.size()), edges.data(), CPlane(0, 0, 1, 0)))
+                ->GetOuterLoop();
+        ASSERT_EQ(pLoop->CountEdges(), static_cast<int>(k.corners.size()));
+        CEdgeUse* pUse = pLoop->GetFirstEdgeUse();
+        for (size_t i = 0; i < k.corners.size(); ++i, pUse = pUse->GetNext())
+            EXPECT_EQ(pUse->GetEnd(), pUse->GetNext()->GetStart()) << "use " << i;
+        EXPECT_TRUE(sameCycle(Corners(pLoop), k.corners));
+        EXPECT_DOUBLE_EQ(std::fabs(pLoop->ComputeArea(CUnitVector3d(0, 0, 1), nullptr)), k.area);
+    }
+}
+
 TEST_F(LoopRing, DegenerateUsesAreRemovedAndLogged)
 {
     // A corner doubled by a zero-length edge between two vertices at one position.
