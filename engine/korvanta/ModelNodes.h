@@ -201,8 +201,9 @@ struct FacePlanes
     double deviation = 0.0;
     double offset_low = 0.0;
     double offset_high = 0.0;
-    // The smallest triangle's area.
+    // The smallest triangle's area and the longest edge of any.
     double smallest_area = 0.0;
+    double longest_edge = 0.0;
     double low[3] = {0.0, 0.0, 0.0};
     double high[3] = {0.0, 0.0, 0.0};
 };

@@ -1052,6 +1052,7 @@ Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
             return false;
         planes.deviation = std::max(planes.deviation, deviation);
         planes.smallest_area = std::min(planes.smallest_area, length / 2);
+        planes.longest_edge = std::max(planes.longest_edge, std::sqrt(longest));
         for (int k = 0; k < 3; ++k)
         {
             const double offset = normal[0] * p[k][0] + normal[1] * p[k][1] + normal[2] * p[k][2];

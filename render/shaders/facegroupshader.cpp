@@ -285,42 +285,48 @@ int FaceGroupShader::SideCullingEverything(const Qon::korvanta::FacePlanes& plan
     const double* n = planes.normal;
     const double toward = n[0] * shift[0] + n[1] * shift[1] + n[2] * shift[2];
     const double low = det * planes.offset_low + toward, high = det * planes.offset_high + toward;
-    // Over the box of the corners: the largest V (its length is convex in p) and the largest sizes
-    // of the clip coordinates and of the terms that make them, for the pipeline's rounding.
+    // Over the box of the corners: the largest V (its length is convex in p), the largest clip
+    // coordinates and the largest sum of the terms that make one, for the pipeline's rounding.
     double reach = 0.0, clip = 0.0, terms = 0.0;
     for (int corner = 0; corner < 8; ++corner)
     {
         const double p[3] = {(corner & 1) ? planes.high[0] : planes.low[0],
                              (corner & 2) ? planes.high[1] : planes.low[1],
                              (corner & 4) ? planes.high[2] : planes.low[2]};
-        double v = 0.0, c = 0.0, s = 0.0;
+        double v = 0.0, c = 0.0;
         for (int r = 0; r < 3; ++r)
         {
             const double vr = det * p[r] + shift[r];
             const double cr = a[r][0] * p[0] + a[r][1] * p[1] + a[r][2] * p[2] + t[r];
-            const double sr = std::fabs(a[r][0] * p[0]) + std::fabs(a[r][1] * p[1]) +
-                              std::fabs(a[r][2] * p[2]) + std::fabs(t[r]);
             v += vr * vr;
             c += cr * cr;
-            s = std::max(s, sr);
+            terms = std::max(terms, std::fabs(a[r][0] * p[0]) + std::fabs(a[r][1] * p[1]) +
+                                        std::fabs(a[r][2] * p[2]) + std::fabs(t[r]));
         }
         reach = std::max(reach, std::sqrt(v));
         clip = std::max(clip, std::sqrt(c));
-        terms = std::max(terms, s);
     }
+    double norm = 0.0;
+    for (const auto& row : a)
+        for (double entry : row)
+            norm += entry * entry;
+    // The longest edge of any triangle in clip x, y and w.
+    const double edge = planes.longest_edge * std::sqrt(norm);
     // Every triangle's m . V lies within the planes' deviation of n . V; it must clear the edge-on
-    // view by a margin, and the smallest triangle's determinant must clear what rounding the corners
-    // to floats on the way to the window can change it by (a few units in the last place of every
-    // term, through three products of two).
+    // view by a margin. Rounding moves each corner's clip coordinates by at most `moved` (a few units
+    // in the last place of the terms, through the products, the division by w and the window's
+    // scale), which changes a triangle's determinant by at most moved (edge^2 + 4 clip edge), doubled
+    // for what the first order leaves out: the smallest triangle's determinant must clear that.
     constexpr double kEdgeOnMargin = 1.0 / 64.0;
     constexpr double kRounding = 16.0 / 16777216.0;
+    const double moved = std::sqrt(3.0) * kRounding * terms;
     const double least = std::min(std::fabs(low), std::fabs(high));
-    if (!std::isfinite(least) || !std::isfinite(reach) || !std::isfinite(terms) || reach <= 0.0 ||
-        (low > 0.0) != (high > 0.0) || low == 0.0)
+    if (!std::isfinite(least) || !std::isfinite(reach) || !std::isfinite(clip) || !std::isfinite(edge) ||
+        reach <= 0.0 || (low > 0.0) != (high > 0.0) || low == 0.0)
         return -1;
     const double clearance = least - planes.deviation * reach;
     if (clearance <= kEdgeOnMargin * reach ||
-        2.0 * planes.smallest_area * clearance <= 3.0 * kRounding * terms * clip * clip)
+        2.0 * planes.smallest_area * clearance <= 2.0 * moved * (edge * edge + 4.0 * clip * edge))
         return -1;
     const bool fronts_shown = (low > 0.0) == counter_clockwise;
     // Shown fronts leave the back side's pass, which culls front faces, nothing to draw.
