@@ -1016,6 +1016,8 @@ Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
 {
     Qon::korvanta::FacePlanes planes;
     bool first = true;
+    // Squares and doubles of what the planes keep, taken once all triangles are in.
+    double deviation_squared = 0.0, edge_squared = 0.0, smallest_double_area = 0.0;
     auto visit_triangle = [&](const Qon::Math::qxVec3f(&corner)[3])
     {
         double p[3][3];
@@ -1032,11 +1034,12 @@ Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
                       w[0] * w[0] + w[1] * w[1] + w[2] * w[2]});
         if (!std::isfinite(length) || !(length > kThinnestTriangle * longest))
             return false;
-        const double unit[3] = {n[0] / length, n[1] / length, n[2] / length};
+        const double inverse = 1.0 / length;
+        const double unit[3] = {n[0] * inverse, n[1] * inverse, n[2] * inverse};
         if (first)
         {
             first = false;
-            planes.smallest_area = length / 2;
+            smallest_double_area = length;
             for (int c = 0; c < 3; ++c)
             {
                 planes.normal[c] = unit[c];
@@ -1047,12 +1050,12 @@ Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
         }
         const double* normal = planes.normal;
         const double d[3] = {unit[0] - normal[0], unit[1] - normal[1], unit[2] - normal[2]};
-        const double deviation = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        if (!(deviation <= kLargestDeviation))
+        const double deviation = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(deviation <= kLargestDeviation * kLargestDeviation))
             return false;
-        planes.deviation = std::max(planes.deviation, deviation);
-        planes.smallest_area = std::min(planes.smallest_area, length / 2);
-        planes.longest_edge = std::max(planes.longest_edge, std::sqrt(longest));
+        deviation_squared = std::max(deviation_squared, deviation);
+        smallest_double_area = std::min(smallest_double_area, length);
+        edge_squared = std::max(edge_squared, longest);
         for (int k = 0; k < 3; ++k)
         {
             const double offset = normal[0] * p[k][0] + normal[1] * p[k][1] + normal[2] * p[k][2];
@@ -1092,6 +1095,9 @@ Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
     };
     if (!ForEachSideGeometry(side, visit_geometry) || first)
         return Qon::korvanta::FacePlanes();
+    planes.deviation = std::sqrt(deviation_squared);
+    planes.smallest_area = smallest_double_area / 2;
+    planes.longest_edge = std::sqrt(edge_squared);
     planes.set = true;
     return planes;
 }
