@@ -285,6 +285,8 @@ void FaceGroup::dazRegisterInitialize()
         QX_FIELD(FaceGroup, _attrList, qxObjectRefMetaField),
         QX_FIELD(FaceGroup, _bulkGeometry, qxObjectRefArrayMetaField),
         QX_FIELD(FaceGroup, _clusteredGeometry, qxObjectRefArrayMetaField),
+        QX_FIELD(FaceGroup, _bulkPlanes, qxStructMetaField),
+        QX_FIELD(FaceGroup, _bulkStandIn, qxObjectRefArrayMetaField),
     };
     qxFieldDeclarations declared(_Meta, fields);
     declareModelPointer(declared.field(0));
@@ -299,6 +301,11 @@ void FaceGroup::dazRegisterInitialize()
         pair->_metaObject = kinds[i];
         pair->_refCounted = true;
     }
+    declareTransientBlock(declared.field(6), (int)sizeof(FacePlanes), (int)alignof(FacePlanes));
+    auto* stand_in = declared.as<qxObjectRefArrayMetaField>(7);
+    stand_in->_num = 2;
+    stand_in->_metaObject = Sg::qxNode::getClassTypeSafe();
+    stand_in->_refCounted = true;
     declared.complete();
 }
 
@@ -307,6 +314,7 @@ void FaceGroup::userResetFields(bool atCreation)
     Sg::qxGroup::userResetFields(atCreation);
     _parentComponent = nullptr;
     _faceProperty = FaceProperty();
+    _bulkPlanes = FacePlanes();
 }
 
 // ---- ImageFace

@@ -190,6 +190,24 @@ public:
     Attrs::qxNonRefCountedAttrList* _attrList;
 };
 
+// What every triangle of a group's bulk arrays shares when they all lie in one plane or in parallel
+// planes of one winding: that unit normal, the largest distance of a triangle's own unit normal from
+// it, the range of the planes' offsets along it and the box of the corners, all from the positions
+// the arrays hold. Unset for any other group.
+struct FacePlanes
+{
+    bool set = false;
+    double normal[3] = {0.0, 0.0, 0.0};
+    double deviation = 0.0;
+    double offset_low = 0.0;
+    double offset_high = 0.0;
+    // The smallest triangle's area and the longest edge of any.
+    double smallest_area = 0.0;
+    double longest_edge = 0.0;
+    double low[3] = {0.0, 0.0, 0.0};
+    double high[3] = {0.0, 0.0, 0.0};
+};
+
 // Faces that share drawing properties, with their geometry in bulk and clustered form.
 class FaceGroup : public Sg::qxGroup
 {
@@ -204,6 +222,8 @@ public:
     static inline Core::qxMetaField* k_attrList = nullptr;
     static inline Core::qxMetaField* k_bulkGeometry = nullptr;
     static inline Core::qxMetaField* k_clusteredGeometry = nullptr;
+    static inline Core::qxMetaField* k_bulkPlanes = nullptr;
+    static inline Core::qxMetaField* k_bulkStandIn = nullptr;
 
     CComponent* _parentComponent;
     FaceProperty _faceProperty;
@@ -212,6 +232,12 @@ public:
     // Each side's geometry, or a large group's parts of it under a group.
     Sg::qxNode* _bulkGeometry[2];
     Sg::qxGroup* _clusteredGeometry[2];
+    // Made with the bulk arrays.
+    FacePlanes _bulkPlanes;
+    // Each side's bulk geometry without its arrays: the same nodes and bounds, drawing nothing. A
+    // side whose every triangle the culling would drop goes through the frame as this, so that the
+    // frame's draws keep their order.
+    Sg::qxNode* _bulkStandIn[2];
 };
 
 // The face of an image entity; drawn by its own shader slot, not the face group's.

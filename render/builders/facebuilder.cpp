@@ -984,6 +984,181 @@ qxSmartPointer<Qon::Sg::qxNode> SideNode(std::vector<qxSmartPointer<Qon::Sg::qxG
     return group.get();
 }
 
+// The geometries of a side's node: the node itself, or a group's parts.
+template <class Visit> bool ForEachSideGeometry(Qon::Sg::qxNode* node, Visit&& visit)
+{
+    if (!node)
+        return false;
+    if (node->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()))
+        return visit(static_cast<Qon::Sg::qxGeometry*>(node));
+    if (!node->isOfType(Qon::Sg::qxGroup::getClassTypeSafe()))
+        return false;
+    auto* group = static_cast<Qon::Sg::qxGroup*>(node);
+    for (int i = 0; i < group->getChildCount(); ++i)
+    {
+        Qon::Sg::qxNode* child = group->getChild(i);
+        if (!child || !child->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()) ||
+            !visit(static_cast<Qon::Sg::qxGeometry*>(child)))
+            return false;
+    }
+    return true;
+}
+
+// A triangle whose area is below this share of its longest edge's square counts as too thin to have
+// a winding normal of its own: the group then gets no planes.
+constexpr double kThinnestTriangle = 1e-4;
+// The largest distance of a triangle's unit normal from the group's that still counts as one plane.
+constexpr double kLargestDeviation = 1e-3;
+
+// The planes every triangle of the side's arrays lies in, from their positions as drawn; unset where a
+// triangle is thin, leans off the first one's normal or cannot be read.
+Qon::korvanta::FacePlanes MeasurePlanes(Qon::Sg::qxNode* side)
+{
+    Qon::korvanta::FacePlanes planes;
+    bool first = true;
+    // Squares and doubles of what the planes keep, taken once all triangles are in.
+    double deviation_squared = 0.0, edge_squared = 0.0, smallest_double_area = 0.0;
+    auto visit_triangle = [&](const Qon::Math::qxVec3f(&corner)[3])
+    {
+        double p[3][3];
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 3; ++c)
+                p[k][c] = corner[k][c];
+        const double u[3] = {p[1][0] - p[0][0], p[1][1] - p[0][1], p[1][2] - p[0][2]};
+        const double v[3] = {p[2][0] - p[0][0], p[2][1] - p[0][1], p[2][2] - p[0][2]};
+        const double w[3] = {p[2][0] - p[1][0], p[2][1] - p[1][1], p[2][2] - p[1][2]};
+        const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        const double longest =
+            std::max({u[0] * u[0] + u[1] * u[1] + u[2] * u[2], v[0] * v[0] + v[1] * v[1] + v[2] * v[2],
+                      w[0] * w[0] + w[1] * w[1] + w[2] * w[2]});
+        if (!std::isfinite(length) || !(length > kThinnestTriangle * longest))
+            return false;
+        const double inverse = 1.0 / length;
+        const double unit[3] = {n[0] * inverse, n[1] * inverse, n[2] * inverse};
+        if (first)
+        {
+            first = false;
+            smallest_double_area = length;
+            for (int c = 0; c < 3; ++c)
+            {
+                planes.normal[c] = unit[c];
+                planes.low[c] = planes.high[c] = p[0][c];
+            }
+            planes.offset_low = planes.offset_high =
+                unit[0] * p[0][0] + unit[1] * p[0][1] + unit[2] * p[0][2];
+        }
+        const double* normal = planes.normal;
+        const double d[3] = {unit[0] - normal[0], unit[1] - normal[1], unit[2] - normal[2]};
+        const double deviation = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        if (!(deviation <= kLargestDeviation * kLargestDeviation))
+            return false;
+        deviation_squared = std::max(deviation_squared, deviation);
+        smallest_double_area = std::min(smallest_double_area, length);
+        edge_squared = std::max(edge_squared, longest);
+        for (int k = 0; k < 3; ++k)
+        {
+            const double offset = normal[0] * p[k][0] + normal[1] * p[k][1] + normal[2] * p[k][2];
+            planes.offset_low = std::min(planes.offset_low, offset);
+            planes.offset_high = std::max(planes.offset_high, offset);
+            for (int c = 0; c < 3; ++c)
+            {
+                planes.low[c] = std::min(planes.low[c], p[k][c]);
+                planes.high[c] = std::max(planes.high[c], p[k][c]);
+            }
+        }
+        return true;
+    };
+    auto visit_geometry = [&](Qon::Sg::qxGeometry* geometry)
+    {
+        for (int i = 0; i < geometry->getGeometryAttrCount(); ++i)
+        {
+            auto* attr = Qon::Attrs::qxGeometryAttr::dynamicCast(geometry->getGeometryAttr(i));
+            const Qon::Gfx::qxVertexArray* positions = attr ? attr->getVertexArray() : nullptr;
+            if (!positions)
+                return false;
+            const Qon::Gfx::qxIndexArray* indices = attr->getIndexArray();
+            const unsigned int count = indices ? indices->getCount() : positions->getVertexCount();
+            if (count % 3 != 0)
+                return false;
+            for (unsigned int t = 0; t < count; t += 3)
+            {
+                Qon::Math::qxVec3f corner[3];
+                for (unsigned int k = 0; k < 3; ++k)
+                    if (!positions->getPosition(indices ? indices->getIndex(t + k) : t + k, corner[k]))
+                        return false;
+                if (!visit_triangle(corner))
+                    return false;
+            }
+        }
+        return true;
+    };
+    if (!ForEachSideGeometry(side, visit_geometry) || first)
+        return Qon::korvanta::FacePlanes();
+    planes.deviation = std::sqrt(deviation_squared);
+    planes.smallest_area = smallest_double_area / 2;
+    planes.longest_edge = std::sqrt(edge_squared);
+    planes.set = true;
+    return planes;
+}
+
+// The node as the frame's traversal meets it, bounds and flags alike, with no arrays to draw.
+qxSmartPointer<Qon::Sg::qxNode> StandInOf(Qon::Sg::qxNode* node)
+{
+    qxSmartPointer<Qon::Sg::qxNode> stand_in;
+    const int flags = node->getFlags() &
+                      ~(Qon::Sg::qxNode::USE_RENDER_LIST | Qon::Sg::qxNode::USE_RENDER_LIST_DELETE_ORIGINAL);
+    if (node->isOfType(Qon::Sg::qxGeometry::getClassTypeSafe()))
+    {
+        qxSmartPointer<Qon::Sg::qxGeometry> geometry;
+        geometry.adopt(Qon::Sg::qxGeometry::_instantiateFromPool(nullptr));
+        if (!geometry)
+            return stand_in;
+        geometry->_trigger = static_cast<Qon::Sg::qxGeometry*>(node)->_trigger;
+        stand_in = geometry.get();
+    }
+    else
+    {
+        qxSmartPointer<Qon::Sg::qxGroup> group;
+        group.adopt(Qon::Sg::qxGroup::_instantiateFromPool(nullptr));
+        if (!group)
+            return stand_in;
+        auto* parts = static_cast<Qon::Sg::qxGroup*>(node);
+        for (int i = 0; i < parts->getChildCount(); ++i)
+        {
+            qxSmartPointer<Qon::Sg::qxNode> part = StandInOf(parts->getChild(i));
+            if (!part)
+                return qxSmartPointer<Qon::Sg::qxNode>();
+            group->appendChild(part.get());
+        }
+        stand_in = group.get();
+    }
+    stand_in->setFlags(flags);
+    Qon::Utils::qxSetReference(stand_in.get(), Qon::Sg::qxNode::k_bound, node->_bound);
+    return stand_in;
+}
+
+// What the face group shader needs to leave out a side that draws nothing: the planes and, for each
+// side, its stand-in.
+void RecordPlanes(FaceGroup* face_group)
+{
+    face_group->_bulkPlanes = MeasurePlanes(face_group->_bulkGeometry[0]);
+    for (int side : {0, 1})
+    {
+        qxSmartPointer<Qon::Sg::qxNode> stand_in;
+        Qon::Sg::qxNode* node = face_group->_bulkGeometry[side];
+        if (face_group->_bulkPlanes.set && node &&
+            ForEachSideGeometry(node, [](Qon::Sg::qxGeometry*) { return true; }))
+            stand_in = StandInOf(node);
+        if (!stand_in)
+            face_group->_bulkPlanes = Qon::korvanta::FacePlanes();
+        SetGeometryOfForm(face_group, FaceGroup::k_bulkStandIn, side, stand_in.get());
+    }
+    if (!face_group->_bulkPlanes.set)
+        for (int side : {0, 1})
+            SetGeometryOfForm(face_group, FaceGroup::k_bulkStandIn, side, nullptr);
+}
+
 } // namespace
 
 void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
@@ -1089,6 +1264,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
             }
             SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, SideNode(front_parts).get());
             SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, SideNode(back_parts).get());
+            RecordPlanes(face_group);
             return;
         }
     }
@@ -1117,6 +1293,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
         side->Append(vertices.data(), vertices.size(), indices.data(), indices.size());
     SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 0, front.Finish().get());
     SetGeometryOfForm(face_group, FaceGroup::k_bulkGeometry, 1, back.Finish(&front).get());
+    RecordPlanes(face_group);
 }
 
 bool FaceBuilder::BulkGeometryHasTextureCoords(const FaceGroup* face_group)

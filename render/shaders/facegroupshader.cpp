@@ -1,5 +1,8 @@
 #include "render/shaders/facegroupshader.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/attrs/qxAlphaAttr.h"
 #include "engine/attrs/qxAttrList.h"
 #include "engine/attrs/qxBlendAttr.h"
@@ -18,6 +21,7 @@
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
 #include "engine/sg/qxGeometry.h"
+#include "engine/sg/qxSorter.h"
 #include "foundation/cexception.h"
 #include "geometry/boundingbox.h"
 #include "geometry/transformation.h"
@@ -197,8 +201,136 @@ void FaceGroupShader::DrawSide(Qon::Sg::qxCommonTraversal* traversal, int side, 
     AppendIfPresent(attr_list, attr_factory_->GetCullFace(side == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK
                                                                     : Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT));
     const int count = PushAttrList(stack_mgr, attr_list, first);
-    DrawGeometry(face_group, side, traversal);
+    if (CullsEverything(traversal, side, face_group))
+    {
+        // The side goes through the frame as before, so that the frame's draws keep their order
+        // (draws under one state are drawn together, at that state's first draw), but draws nothing.
+        ++passes_left_out_;
+        traversal->dispatch(face_group->_bulkStandIn[side]);
+    }
+    else
+        DrawGeometry(face_group, side, traversal);
     PopAttrList(stack_mgr, attr_list, first, count);
+}
+
+bool FaceGroupShader::CullsEverything(Qon::Sg::qxCommonTraversal* traversal, int side, FaceGroup* face_group)
+{
+    const Qon::korvanta::FacePlanes& planes = face_group->_bulkPlanes;
+    if (!planes.set || !face_group->_bulkStandIn[side] || !face_group->_bulkGeometry[0] ||
+        !face_group->_bulkGeometry[1])
+        return false;
+    FrameInfo* frame_info = FrameInfo::GetFrameInfo(traversal);
+    CRenderingOptions* render_options = frame_info ? frame_info->rendering_options_ : nullptr;
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    if (!render_options || !stack_mgr || DrawsClusters(traversal, frame_info, render_options))
+        return false;
+    // The draw would make the arrays again, with texture coordinates.
+    if (DrawsTextured(traversal) && !FaceBuilder::BulkGeometryHasTextureCoords(face_group))
+        return false;
+    // Translucent draws are sorted by what they draw, and a sorter that keeps every draw apart may
+    // give each side both cullings.
+    Qon::Sg::qxSorter* sorter = traversal->getSorter();
+    if (sorter && sorter->_forceNoSeparate)
+        return false;
+    auto* blend = Qon::Attrs::qxBlendStateAttr::dynamicCast(
+        stack_mgr->getTopOrDefault(Qon::Attrs::qxBlendStateAttr::getClassTypeSafe()));
+    if (!blend || blend->_enabled)
+        return false;
+    // The culling in force must be the side's own: an enclosing override leaves both passes.
+    auto* cull = Qon::Attrs::qxCullFaceAttr::dynamicCast(
+        stack_mgr->getTopOrDefault(Qon::Attrs::qxCullFaceAttr::getClassTypeSafe()));
+    const int culled =
+        side == 0 ? Qon::Gfx::QX_GFX_CULL_FACE_MODE_BACK : Qon::Gfx::QX_GFX_CULL_FACE_MODE_FRONT;
+    if (!cull || !cull->_enabled || cull->_mode != culled)
+        return false;
+    auto* winding = Qon::Attrs::qxFrontFaceWindingOrderAttr::dynamicCast(
+        stack_mgr->getTopOrDefault(Qon::Attrs::qxFrontFaceWindingOrderAttr::getClassTypeSafe()));
+    if (!winding || (winding->_frontFaceWindingOrder != Qon::Gfx::QX_GFX_WINDING_ORDER_CCW &&
+                     winding->_frontFaceWindingOrder != Qon::Gfx::QX_GFX_WINDING_ORDER_CW))
+        return false;
+    return SideCullingEverything(planes, traversal->getCompositeMatrix(),
+                                 winding->_frontFaceWindingOrder == Qon::Gfx::QX_GFX_WINDING_ORDER_CCW) ==
+           side;
+}
+
+int FaceGroupShader::SideCullingEverything(const Qon::korvanta::FacePlanes& planes,
+                                           const Qon::Math::qxMatrix44f& model_to_clip,
+                                           bool counter_clockwise)
+{
+    if (!planes.set)
+        return -1;
+    // A triangle's facing is the sign of the determinant of its corners' clip x, y and w (their
+    // window area's sign wherever w > 0, clipped or not). With those three as A p + t, a triangle of
+    // unit normal m and area a at point p has the determinant 2 a m . V(p), V(p) = det(A) p + adj(A) t.
+    const int columns[3] = {0, 1, 3};
+    double a[3][3], t[3];
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int i = 0; i < 3; ++i)
+            a[r][i] = model_to_clip(i, columns[r]);
+        t[r] = model_to_clip(3, columns[r]);
+    }
+    double adj[3][3];
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+        {
+            // Cofactor (c, r): the minor without row c and column r.
+            const int r0 = (c + 1) % 3, r1 = (c + 2) % 3, c0 = (r + 1) % 3, c1 = (r + 2) % 3;
+            adj[r][c] = a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0];
+        }
+    const double det = a[0][0] * adj[0][0] + a[0][1] * adj[1][0] + a[0][2] * adj[2][0];
+    double shift[3];
+    for (int r = 0; r < 3; ++r)
+        shift[r] = adj[r][0] * t[0] + adj[r][1] * t[1] + adj[r][2] * t[2];
+    const double* n = planes.normal;
+    const double toward = n[0] * shift[0] + n[1] * shift[1] + n[2] * shift[2];
+    const double low = det * planes.offset_low + toward, high = det * planes.offset_high + toward;
+    // Over the box of the corners: the largest V (its length is convex in p), the largest clip
+    // coordinates and the largest sum of the terms that make one, for the pipeline's rounding.
+    double reach = 0.0, clip = 0.0, terms = 0.0;
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const double p[3] = {(corner & 1) ? planes.high[0] : planes.low[0],
+                             (corner & 2) ? planes.high[1] : planes.low[1],
+                             (corner & 4) ? planes.high[2] : planes.low[2]};
+        double v = 0.0, c = 0.0;
+        for (int r = 0; r < 3; ++r)
+        {
+            const double vr = det * p[r] + shift[r];
+            const double cr = a[r][0] * p[0] + a[r][1] * p[1] + a[r][2] * p[2] + t[r];
+            v += vr * vr;
+            c += cr * cr;
+            terms = std::max(terms, std::fabs(a[r][0] * p[0]) + std::fabs(a[r][1] * p[1]) +
+                                        std::fabs(a[r][2] * p[2]) + std::fabs(t[r]));
+        }
+        reach = std::max(reach, std::sqrt(v));
+        clip = std::max(clip, std::sqrt(c));
+    }
+    double norm = 0.0;
+    for (const auto& row : a)
+        for (double entry : row)
+            norm += entry * entry;
+    // The longest edge of any triangle in clip x, y and w.
+    const double edge = planes.longest_edge * std::sqrt(norm);
+    // Every triangle's m . V lies within the planes' deviation of n . V; it must clear the edge-on
+    // view by a margin. Rounding moves each corner's clip coordinates by at most `moved` (a few units
+    // in the last place of the terms, through the products, the division by w and the window's
+    // scale), which changes a triangle's determinant by at most moved (edge^2 + 4 clip edge), doubled
+    // for what the first order leaves out: the smallest triangle's determinant must clear that.
+    constexpr double kEdgeOnMargin = 1.0 / 64.0;
+    constexpr double kRounding = 16.0 / 16777216.0;
+    const double moved = std::sqrt(3.0) * kRounding * terms;
+    const double least = std::min(std::fabs(low), std::fabs(high));
+    if (!std::isfinite(least) || !std::isfinite(reach) || !std::isfinite(clip) || !std::isfinite(edge) ||
+        reach <= 0.0 || (low > 0.0) != (high > 0.0) || low == 0.0)
+        return -1;
+    const double clearance = least - planes.deviation * reach;
+    if (clearance <= kEdgeOnMargin * reach ||
+        2.0 * planes.smallest_area * clearance <= 2.0 * moved * (edge * edge + 4.0 * clip * edge))
+        return -1;
+    const bool fronts_shown = (low > 0.0) == counter_clockwise;
+    // Shown fronts leave the back side's pass, which culls front faces, nothing to draw.
+    return fronts_shown ? 1 : 0;
 }
 
 void FaceGroupShader::PrepareBulkGeometry(Qon::Sg::qxCommonTraversal* traversal, FaceGroup* face_group)

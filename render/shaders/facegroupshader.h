@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/korvanta/ShaderLibrary.h"
+#include "engine/math/qxMatrix44.h"
 
 namespace Qon::Attrs
 {
@@ -16,7 +17,8 @@ class qxNode;
 namespace Qon::korvanta
 {
 struct FaceProperty;
-}
+struct FacePlanes;
+} // namespace Qon::korvanta
 
 namespace korvanta::graphics
 {
@@ -54,9 +56,23 @@ public:
                            Qon::korvanta::FaceGroup* face_group, Qon::Attrs::qxNonRefCountedAttrList* list);
     void DrawSelection(Qon::korvanta::FaceGroup* face_group, Qon::Sg::qxCommonTraversal* traversal);
 
+    // The side (0 front, 1 back) whose pass culls every triangle of the planes seen through the
+    // model-to-clip matrix (the engine's row-vector form), front faces wound counter-clockwise or
+    // clockwise; -1 unless that holds for certain, the planes' tolerance and the pipeline's float
+    // rounding included.
+    static int SideCullingEverything(const Qon::korvanta::FacePlanes& planes,
+                                     const Qon::Math::qxMatrix44f& model_to_clip, bool counter_clockwise);
+    // The sides' passes left out because they would have drawn nothing.
+    long long GetPassesLeftOut() const { return passes_left_out_; }
+
 private:
+    // Whether the side's pass, its state pushed, would cull every triangle of the group.
+    bool CullsEverything(Qon::Sg::qxCommonTraversal* traversal, int side,
+                         Qon::korvanta::FaceGroup* face_group);
+
     AttributeFactory* attr_factory_;
     bool nicer_transparency_ = false;
+    long long passes_left_out_ = 0;
 };
 
 // Marks every face geometry under the node with the drawing's component identifier.

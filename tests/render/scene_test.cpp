@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,217 @@ TEST_F(SceneTest, AModelDrawsItsFacesTexelsEdgesMirroredCopiesAndTranslucency)
         EXPECT_NEAR(blend.GetRed(), 127.5, 2.5) << sort;
         EXPECT_NEAR(blend.GetGreen(), 0, 2) << sort;
         EXPECT_NEAR(blend.GetBlue(), 127.5, 2.5) << sort;
+    }
+}
+
+// A camera given by its eye and the point it looks at: the view and projection OpenGL loads
+// (column-major), and where it puts a model point in the window.
+struct Camera
+{
+    double view[16];
+    double projection[16];
+
+    // Up is +y, or +z where the eye looks along y.
+    static Camera Looking(const CPoint3d& eye, const CPoint3d& target, bool perspective)
+    {
+        Camera camera{};
+        auto unit = [](double x, double y, double z)
+        {
+            const double length = std::sqrt(x * x + y * y + z * z);
+            return std::array<double, 3>{x / length, y / length, z / length};
+        };
+        auto cross = [&](const std::array<double, 3>& a, const std::array<double, 3>& b)
+        { return unit(a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]); };
+        const std::array<double, 3> f =
+            unit(target.X() - eye.X(), target.Y() - eye.Y(), target.Z() - eye.Z());
+        const std::array<double, 3> up =
+            std::abs(f[1]) > 0.9 ? std::array<double, 3>{0, 0, 1} : std::array<double, 3>{0, 1, 0};
+        const std::array<double, 3> s = cross(f, up), u = cross(s, f);
+        const double e[3] = {eye.X(), eye.Y(), eye.Z()};
+        auto dot = [&](const std::array<double, 3>& a) { return a[0] * e[0] + a[1] * e[1] + a[2] * e[2]; };
+        const double rows[3][4] = {
+            {s[0], s[1], s[2], -dot(s)}, {u[0], u[1], u[2], -dot(u)}, {-f[0], -f[1], -f[2], dot(f)}};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                camera.view[c * 4 + r] = rows[r][c];
+        camera.view[15] = 1;
+        const double n = 1, far = 1000;
+        if (perspective)
+        {
+            // 45 degrees top to bottom.
+            const double cot = 1 / std::tan(M_PI / 8);
+            camera.projection[0] = cot;
+            camera.projection[5] = cot;
+            camera.projection[10] = -(far + n) / (far - n);
+            camera.projection[11] = -1;
+            camera.projection[14] = -2 * far * n / (far - n);
+        }
+        else
+        {
+            // One model unit per pixel.
+            const double h = kSceneSize / 2.0;
+            camera.projection[0] = 1 / h;
+            camera.projection[5] = 1 / h;
+            camera.projection[10] = -2 / (far - n);
+            camera.projection[14] = -(far + n) / (far - n);
+            camera.projection[15] = 1;
+        }
+        return camera;
+    }
+    // The window pixel the point falls in, or false behind the eye.
+    bool Pixel(const CPoint3d& p, int* x, int* y) const
+    {
+        double eye[4], clip[4];
+        const double in[4] = {p.X(), p.Y(), p.Z(), 1};
+        for (int r = 0; r < 4; ++r)
+            eye[r] = view[r] * in[0] + view[4 + r] * in[1] + view[8 + r] * in[2] + view[12 + r] * in[3];
+        for (int r = 0; r < 4; ++r)
+            clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
+                      projection[12 + r] * eye[3];
+        if (clip[3] <= 0)
+            return false;
+        *x = (int)std::floor((clip[0] / clip[3] + 1) * 0.5 * kSceneSize);
+        *y = (int)std::floor((clip[1] / clip[3] + 1) * 0.5 * kSceneSize);
+        return true;
+    }
+    static constexpr int kSceneSize = 256;
+};
+
+// Which of the planes' colours the window pixel holds: 'f' green (front), 'b' blue (back), 'w' the
+// white background, '?' anything else.
+char Shown(const std::vector<unsigned char>& image, int x, int y, int size)
+{
+    if (x < 0 || y < 0 || x >= size || y >= size || image.size() < (size_t)size * size * 4)
+        return '?';
+    const unsigned char* p = &image[((size_t)y * size + x) * 4];
+    if (p[0] > 240 && p[1] > 240 && p[2] > 240)
+        return 'w';
+    if (p[1] > 60 && p[0] < 30 && p[2] < 30)
+        return 'f';
+    if (p[2] > 60 && p[0] < 30 && p[1] < 30)
+        return 'b';
+    return '?';
+}
+
+// Two grids of 4 x 4 squares in z = 0, green in front and blue behind: one in the model facing +z
+// (x from -60 to -20), one placed mirrored in z (x from 20 to 60), whose fronts therefore face -z.
+// Whichever way the camera looks at them, each square shows the side the camera sees, the background
+// shows around them, and where every square of a grid faces the camera one way, the pass of the other
+// side is left out; nearly edge-on both passes draw.
+TEST_F(SceneTest, APlanarGridShowsTheSideTheCameraSeesAndLeavesOutTheOthersPass)
+{
+    LightAlongTheView();
+    CComponent* root = m_pModel->GetRootComponent();
+    CMaterial* green = NewMaterial(tavrel::utils::CColor(0, 255, 0, 255));
+    CMaterial* blue = NewMaterial(tavrel::utils::CColor(0, 0, 255, 255));
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"Grid");
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+        {
+            for (CComponent* owner : {root, static_cast<CComponent*>(definition)})
+            {
+                CFace* face = Square(owner, (owner == root ? -60 : 20) + 10 * i, -20 + 10 * j, 10, 0);
+                face->SetMaterial(green);
+                face->SetBackMaterial(blue);
+            }
+        }
+    CComponentInstance* mirrored = definition->CreateInstance();
+    mirrored->SetTransform(CTransformation::Scaling(1, 1, -1));
+    root->AddElement(mirrored);
+
+    auto* shader = dynamic_cast<FaceGroupShader*>(
+        Qon::korvanta::ShaderLibrary::GetShaderLibrary(scene_->GetTraversal())->face_group_shader_);
+    ASSERT_NE(shader, nullptr);
+    struct Case
+    {
+        const char* name;
+        CPoint3d eye;
+        bool perspective;
+        // The side each grid shows: the model's, the mirrored one's.
+        char plain, mirror;
+        int left_out;
+    };
+    const Case cases[] = {
+        {"orthographic from above", CPoint3d(0, 0, 100), false, 'f', 'b', 2},
+        {"orthographic from below", CPoint3d(0, 0, -100), false, 'b', 'f', 2},
+        {"perspective from above", CPoint3d(10, 5, 200), true, 'f', 'b', 2},
+        {"perspective from below", CPoint3d(-10, 5, -200), true, 'b', 'f', 2},
+        {"perspective from low above", CPoint3d(0, -150, 40), true, 'f', 'b', 2},
+        {"nearly edge-on", CPoint3d(0, -250, 1), true, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const Camera camera = Camera::Looking(c.eye, CPoint3d(0, 0, 0), c.perspective);
+        scene_->SetViewMatrix(camera.view);
+        scene_->SetProjectionMatrix(camera.projection);
+        const long long before = shader->GetPassesLeftOut();
+        const std::vector<unsigned char> image = Frame();
+        EXPECT_EQ(shader->GetPassesLeftOut() - before, c.left_out) << c.name;
+        if (!c.plain)
+            continue;
+        int x = 0, y = 0;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                for (const auto& [x0, side] : {std::pair{-60.0, c.plain}, std::pair{20.0, c.mirror}})
+                {
+                    ASSERT_TRUE(camera.Pixel(CPoint3d(x0 + 10 * i + 5, -20 + 10 * j + 5, 0), &x, &y))
+                        << c.name;
+                    EXPECT_EQ(Shown(image, x, y, kSize), side)
+                        << c.name << " square " << i << ", " << j << " at x " << x0;
+                }
+        for (const CPoint3d& outside : {CPoint3d(0, 0, 0), CPoint3d(-40, 40, 0), CPoint3d(40, -40, 0)})
+        {
+            ASSERT_TRUE(camera.Pixel(outside, &x, &y)) << c.name;
+            EXPECT_EQ(Shown(image, x, y, kSize), 'w') << c.name << " beside the grids";
+        }
+    }
+}
+
+// One group of squares in two parallel planes, z = 0 and z = 35, both facing +z (x from -40 to 40, y
+// from 20 to 140), seen from between them at z = 25 looking along +y and down a little: the lower
+// plane shows its front, the upper its back (dark: the light along the view reaches only its front),
+// so both passes draw.
+TEST_F(SceneTest, ParallelPlanesSeenFromBetweenThemDrawBothSides)
+{
+    LightAlongTheView();
+    CComponent* root = m_pModel->GetRootComponent();
+    CMaterial* green = NewMaterial(tavrel::utils::CColor(0, 255, 0, 255));
+    CMaterial* blue = NewMaterial(tavrel::utils::CColor(0, 0, 255, 255));
+    for (double z : {0.0, 35.0})
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 6; ++j)
+            {
+                CFace* face = Square(root, -40 + 20 * i, 20 + 20 * j, 20, z);
+                face->SetMaterial(green);
+                face->SetBackMaterial(blue);
+            }
+    auto* shader = dynamic_cast<FaceGroupShader*>(
+        Qon::korvanta::ShaderLibrary::GetShaderLibrary(scene_->GetTraversal())->face_group_shader_);
+    ASSERT_NE(shader, nullptr);
+    const Camera camera = Camera::Looking(CPoint3d(0, 0, 25), CPoint3d(0, 100, 0), true);
+    scene_->SetViewMatrix(camera.view);
+    scene_->SetProjectionMatrix(camera.projection);
+    const long long before = shader->GetPassesLeftOut();
+    const std::vector<unsigned char> image = Frame();
+    EXPECT_EQ(shader->GetPassesLeftOut() - before, 0);
+    int x = 0, y = 0;
+    struct Sample
+    {
+        double along, z;
+        char side;
+    };
+    ASSERT_TRUE(camera.Pixel(CPoint3d(0, 1000, 25), &x, &y));
+    EXPECT_EQ(Shown(image, x, y, kSize), 'w') << "between the planes, far off";
+    for (const Sample& sample : {Sample{70, 0, 'f'}, Sample{90, 0, 'f'}, Sample{110, 0, 'f'},
+                                 Sample{90, 35, 'b'}, Sample{110, 35, 'b'}, Sample{130, 35, 'b'}})
+    {
+        ASSERT_TRUE(camera.Pixel(CPoint3d(10, sample.along, sample.z), &x, &y));
+        const char shown = Shown(image, x, y, kSize);
+        if (sample.side == 'f')
+            EXPECT_EQ(shown, 'f') << "z " << sample.z << ", y " << sample.along;
+        else
+            EXPECT_TRUE(shown == 'b' || shown == '?')
+                << "z " << sample.z << ", y " << sample.along << ": " << shown;
     }
 }
 
