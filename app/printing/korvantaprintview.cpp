@@ -16,6 +16,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "platform/base/cores.h"
 #include "platform/base/heap.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/printing/printing.h"
@@ -243,14 +244,16 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     output->Flush();
     pHlr->SetProgressCallback(nullptr);
     pHlr->SetOutput(nullptr);
-    // The page holds its paths: the run's arrangement and items are freed while the page is written
-    // into the document, and what they left free goes back to the system.
+    // The page holds its paths: the run's arrangement and items are freed, and what they left free
+    // goes back to the system. A large run is freed while the page is written into the document;
+    // freeing a small one takes less than handing the page's writing to another thread costs.
+    const bool bLarge = platform::PartsFor(pHlr->GetHlrEdges().size()) > 1;
     std::function<void()> release = [pRun = std::shared_ptr<CHlr>(std::move(pHlr))]() mutable
     {
         pRun.reset();
         ReturnFreedHeapPages();
     };
-    if (pOperation != nullptr)
+    if (pOperation != nullptr && bLarge)
         pOperation->whileThePageIsWritten(std::move(release));
     else
         release();
