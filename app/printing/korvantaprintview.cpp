@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "app/modelview/mackorvantaview.h"
@@ -14,6 +16,7 @@
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/scenes/viewdefinition.h"
+#include "platform/base/cores.h"
 #include "platform/base/heap.h"
 #include "platform/images/bitmapimagerep.h"
 #include "platform/printing/printing.h"
@@ -227,23 +230,33 @@ void KorvantaPrintView::doHLRPrint(platform::Rect rect)
     std::unique_ptr<CPrintProgress> progress;
     if (pOperation != nullptr)
         progress = std::make_unique<CPrintProgress>(*pOperation);
+    auto pHlr = std::make_unique<CHlr>();
+    pHlr->SetView(m_pKorvantaView);
+    pHlr->SetViewExtents(nullptr);
+    pHlr->SetProgressCallback(progress.get());
+    CKorvantaModel* pModel = m_pKorvantaView->GetModel();
+    CRenderingOptions* pOptions = m_pKorvantaView->GetRenderingOptions();
+    if (pModel != nullptr && pModel->GetRootComponent() != nullptr)
     {
-        CHlr hlr;
-        hlr.SetView(m_pKorvantaView);
-        hlr.SetViewExtents(nullptr);
-        hlr.SetProgressCallback(progress.get());
-        CKorvantaModel* pModel = m_pKorvantaView->GetModel();
-        CRenderingOptions* pOptions = m_pKorvantaView->GetRenderingOptions();
-        if (pModel != nullptr && pModel->GetRootComponent() != nullptr)
-        {
-            const int m = pOptions != nullptr ? pOptions->GetRenderMode() : 1;
-            hlr.Run(pModel->GetRootComponent(), output.get(), m != 0 && m != 1, m == 0, false, false, m != 0);
-        }
+        const int m = pOptions != nullptr ? pOptions->GetRenderMode() : 1;
+        pHlr->Run(pModel->GetRootComponent(), output.get(), m != 0 && m != 1, m == 0, false, false, m != 0);
     }
     output->Flush();
-    // The run's arrangement and items are freed and the page holds its paths: what the run left free
-    // goes back before writing the page into the document takes blocks of its own.
-    ReturnFreedHeapPages();
+    pHlr->SetProgressCallback(nullptr);
+    pHlr->SetOutput(nullptr);
+    // The page holds its paths: the run's arrangement and items are freed, and what they left free
+    // goes back to the system. A large run is freed while the page is written into the document;
+    // freeing a small one takes less than handing the page's writing to another thread costs.
+    const bool bLarge = platform::PartsFor(pHlr->GetHlrEdges().size()) > 1;
+    std::function<void()> release = [pRun = std::shared_ptr<CHlr>(std::move(pHlr))]() mutable
+    {
+        pRun.reset();
+        ReturnFreedHeapPages();
+    };
+    if (pOperation != nullptr && bLarge)
+        pOperation->whileThePageIsWritten(std::move(release));
+    else
+        release();
     if (bResized)
         pDefinition->SetViewportAndExtent(oldExtent, viewport[2], viewport[3]);
 }

@@ -14,6 +14,7 @@
 #include "platform/application/progresspanel.h"
 #include "platform/base/backgroundwork.h"
 #include "platform/base/clock.h"
+#include "platform/base/cores.h"
 #include "platform/base/files.h"
 #include "platform/base/log.h"
 #include "platform/printing/printdestination.h"
@@ -366,12 +367,14 @@ bool PrintOperation::drawDocument(std::string& pdf)
         // A cancelled page is not whole: nothing of the document goes anywhere.
         if (m_bCancelled)
         {
+            finishPageWork();
             cairo_surface_destroy(recording);
             break;
         }
         // A page that could not be drawn ends the document: the job fails below.
         if (recorded != CAIRO_STATUS_SUCCESS)
         {
+            finishPageWork();
             cairo_surface_destroy(recording);
             break;
         }
@@ -383,7 +386,7 @@ bool PrintOperation::drawDocument(std::string& pdf)
             kept.push_back(recording);
         else
             cairo_surface_destroy(recording);
-        cairo_show_page(cairo);
+        showPage(cairo);
         ++number;
     }
     if (!m_bCancelled && recorded == CAIRO_STATUS_SUCCESS && kept.size() == pages.size())
@@ -425,6 +428,47 @@ bool PrintOperation::drawDocument(std::string& pdf)
         return false;
     }
     return true;
+}
+
+void PrintOperation::whileThePageIsWritten(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (m_currentPage == 0)
+    {
+        work();
+        return;
+    }
+    m_pageWork.push_back(std::move(work));
+}
+
+void PrintOperation::finishPageWork()
+{
+    std::vector<std::function<void()>> work;
+    work.swap(m_pageWork);
+    for (const std::function<void()>& step : work)
+        step();
+}
+
+void PrintOperation::showPage(cairo_t* cairo)
+{
+    if (m_pageWork.empty())
+    {
+        cairo_show_page(cairo);
+        return;
+    }
+    // cairo writes the page into the document on its own (its paths' numbers formatted and
+    // compressed, which takes as long as half a hidden-line run); what the page's drawing left, such
+    // as freeing the run, is of this thread and needs nothing of the page. With no thread of the pool
+    // free, both are done here one after the other.
+    RunInParts(2, 2,
+               [&](unsigned part, size_t, size_t)
+               {
+                   if (part == 0)
+                       finishPageWork();
+                   else
+                       cairo_show_page(cairo);
+               });
 }
 
 bool PrintOperation::prepareJob(PrintJob& job, bool& outcome)

@@ -204,6 +204,11 @@ public:
     void setPageInterlude(std::function<void()> leave, std::function<void()> resume);
     // The progress panel while it is up; null otherwise.
     ProgressPanel* progressPanel() const { return m_progressPanel.get(); }
+    // Work of this thread that the page drawing leaves behind and the page no longer needs (letting
+    // go of what drew it): done on this thread while the page is written into the document, which
+    // then waits for no more than the longer of the two, and always before the next page draws or
+    // the run ends. Outside a page it is done at once.
+    void whileThePageIsWritten(std::function<void()> work);
 
     // Tests and readers of the drawing: each page is drawn on a cairo recording surface before it goes
     // into the PDF, and the hook hears the page number, the paper size and that recording, drawn in
@@ -221,6 +226,11 @@ private:
     bool finishJob(bool done, const std::string& error);
     bool drawDocument(std::string& pdf);
     void drawPage(cairo_t* cairo, const PrintPage& page, int number);
+    // Ends the page on the document's context: its writing on the pool beside the work its drawing
+    // left (whileThePageIsWritten) on this thread.
+    void showPage(cairo_t* cairo);
+    // The work the page drawing left, done now.
+    void finishPageWork();
 
     View* m_pView = nullptr;
     std::shared_ptr<PrintInfo> m_printInfo;
@@ -239,6 +249,7 @@ private:
     std::unique_ptr<ProgressPanel> m_progressPanel;
     std::function<void()> m_leavePage;
     std::function<void()> m_resumePage;
+    std::vector<std::function<void()>> m_pageWork;
 };
 
 // What a print panel shows: the print info it edits (printer or PDF file, copies) and the accessory.

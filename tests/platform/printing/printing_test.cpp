@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -847,6 +848,76 @@ TEST(PrintOperation, APageThatCannotBeDrawnFailsTheJob)
         EXPECT_EQ(drawn, 1);
         EXPECT_EQ(heard, 0);
     }
+}
+
+// What a page's drawing leaves to be done while the page is written (letting go of what drew it) is
+// done on the drawing's thread, once for each page, before the next page draws and before the run ends,
+// also when the page fails the job; outside a page it is done at once. The pages' bytes are the same
+// as without it.
+TEST(PrintOperation, WorkAPageLeavesIsDoneOnItsThreadBeforeTheNextPageAndTheEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool bLeavesWork;
+        bool bBroken;
+    };
+    VirtualClockScope clock;
+    std::string plain;
+    for (const Case c : {Case{"nothing left", false, false}, Case{"pages", true, false},
+                         Case{"a page that cannot be drawn", true, true}})
+    {
+        SCOPED_TRACE(c.what);
+        RecordingPrinter printer;
+        Sheet sheet({0, 0, 100, 1000}, false);
+        const std::thread::id drawing = std::this_thread::get_id();
+        int drawn = 0;
+        int done = 0;
+        int doneElsewhere = 0;
+        sheet.draw = [&](cairo_t* cr)
+        {
+            EXPECT_EQ(done, c.bLeavesWork ? drawn : 0);
+            ++drawn;
+            cairo_set_source_rgb(cr, 0, 0, 0.5);
+            cairo_set_line_width(cr, 2.0);
+            for (int i = 0; i < 200; ++i)
+                cairo_line_to(cr, 10.0 + (i % 7) * 11.5, 20.0 + i * 4.25);
+            cairo_stroke(cr);
+            if (c.bLeavesWork)
+                PrintOperation::currentOperation()->whileThePageIsWritten(
+                    [&]
+                    {
+                        ++done;
+                        doneElsewhere += std::this_thread::get_id() == drawing ? 0 : 1;
+                    });
+            if (c.bBroken)
+            {
+                cairo_scale(cr, 0.0, 0.0);
+                cairo_rectangle(cr, 0, 0, 10, 10);
+                cairo_fill(cr);
+            }
+        };
+        auto operation = PrintOperation::printOperationWithView(&sheet, Letter());
+        operation->setShowsPrintPanel(false);
+        const int pages = static_cast<int>(operation->paginate().size());
+        ASSERT_GT(pages, 1);
+        EXPECT_EQ(operation->runOperation(), !c.bBroken) << operation->lastError();
+        EXPECT_EQ(drawn, c.bBroken ? 1 : pages);
+        EXPECT_EQ(done, c.bLeavesWork ? drawn : 0);
+        EXPECT_EQ(doneElsewhere, 0);
+        if (c.bBroken)
+            continue;
+        ASSERT_EQ(printer.recorder->jobs().size(), 1u);
+        if (plain.empty())
+            plain = printer.recorder->jobs()[0].pdf;
+        else
+            EXPECT_EQ(printer.recorder->jobs()[0].pdf, plain);
+    }
+    Sheet sheet({0, 0, 100, 100}, false);
+    auto operation = PrintOperation::printOperationWithView(&sheet, Letter());
+    int now = 0;
+    operation->whileThePageIsWritten([&] { ++now; });
+    EXPECT_EQ(now, 1);
 }
 
 TEST(PrintOperation, AFailedDestinationFailsTheRunAndLeavesNoFileBehind)
