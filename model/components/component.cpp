@@ -1,6 +1,7 @@
 #include "model/components/component.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "foundation/carchive.h"
@@ -1548,23 +1549,44 @@ int CComponent::CheckOwnValidity(int mode, CValidityStatusMap* pStatuses)
         return type != KVR_Edge && type != KVR_Face;
     };
     // One walk sorts the elements into the passes; a later pass walks afresh only when the elements
-    // may have changed since (a repairing check, or a repair that moved the run on).
+    // may have changed since (a repairing check, or a repair that moved the run on). The walk only
+    // reads: a large component's is done in parts at once, each part's lists joined in part order,
+    // which gives each pass its elements in the component's order.
+    const unsigned sortParts = platform::PartsFor(m_elements.size());
+    std::vector<std::array<std::vector<CDrawingElement*>, 3>> partSorted(sortParts);
+    platform::RunInParts(sortParts, m_elements.size(),
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             std::array<std::vector<CDrawingElement*>, 3>& mine = partSorted[part];
+                             for (size_t i = begin; i < end; ++i)
+                             {
+                                 // Each element is asked its type: fetched ahead, it is at hand when asked.
+                                 if (i + 8 < end)
+                                     __builtin_prefetch(m_elements[i + 8]);
+                                 CDrawingElement* pElement = m_elements[i];
+                                 // One the reader proved (or the run settled) would answer its check at
+                                 // once: no pass meets it.
+                                 if (pElement != nullptr && pElement->IsSettledSound(false))
+                                     continue;
+                                 const int type =
+                                     pElement != nullptr ? pElement->GetEntityType() : KVR_Entity;
+                                 for (int pass = 0; pass < 3; ++pass)
+                                 {
+                                     if (pElement == nullptr || inPass(pass, type))
+                                         mine[pass].push_back(pElement);
+                                 }
+                             }
+                         });
     std::vector<CDrawingElement*> sorted[3];
-    for (size_t i = 0; i < m_elements.size(); ++i)
+    for (int pass = 0; pass < 3; ++pass)
     {
-        // Each element is asked its type: fetched ahead, it is at hand when asked.
-        if (i + 8 < m_elements.size())
-            __builtin_prefetch(m_elements[i + 8]);
-        CDrawingElement* pElement = m_elements[i];
-        // One the reader proved (or the run settled) would answer its check at once: no pass meets it.
-        if (pElement != nullptr && pElement->IsSettledSound(false))
-            continue;
-        const int type = pElement != nullptr ? pElement->GetEntityType() : KVR_Entity;
-        for (int pass = 0; pass < 3; ++pass)
+        if (sortParts == 1)
         {
-            if (pElement == nullptr || inPass(pass, type))
-                sorted[pass].push_back(pElement);
+            sorted[pass].swap(partSorted[0][pass]);
+            continue;
         }
+        for (const std::array<std::vector<CDrawingElement*>, 3>& part : partSorted)
+            sorted[pass].insert(sorted[pass].end(), part[pass].begin(), part[pass].end());
     }
     const unsigned int nSortedRun = CValidityPass::GetRunNumber();
     const size_t nSortedCount = m_elements.size();
