@@ -1,7 +1,9 @@
 #include "render/componentgraph.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -30,6 +32,7 @@
 #include "model/topology/edge.h"
 #include "model/topology/face.h"
 #include "model/topology/polyline3d.h"
+#include "platform/base/cores.h"
 #include "render/builders/constructionlinebuilder.h"
 #include "render/builders/constructionpointbuilder.h"
 #include "render/builders/coordinatesystembuilder.h"
@@ -430,69 +433,104 @@ qxSmartPointer<Qon::Sg::qxNode> ComponentGraph::BuildComponent(CComponent* compo
     SectionPlaneBuilder section_plane_builder(&build_context_);
     InstanceMap instance_map;
 
-    const int count = component->GetElementCount();
-    for (int i = 0; i < count; ++i)
+    // Each edge and face is filed by its own key alone: a large component's are filed in runs on a
+    // few threads, each run into builders of its own, taken as the threads come free (one slowed by
+    // the machine's other work holds up no others). The runs' groups are then joined in the runs'
+    // order, which gives every group its elements in the component's order; the other elements are
+    // built after, in that order too.
+    const std::vector<CDrawingElement*>& elements = component->GetElements();
+    const unsigned threads = platform::PartsFor(elements.size());
+    const size_t runs = threads > 1 ? 4 * (size_t)threads : 1;
+    const size_t run_size = std::max<size_t>((elements.size() + runs - 1) / runs, 1);
+    std::vector<std::unique_ptr<FaceBuilder>> run_faces(runs);
+    std::vector<std::unique_ptr<EdgeBuilder>> run_edges(runs);
+    std::vector<std::vector<CDrawingElement*>> run_others(runs);
+    for (size_t run = 1; run < runs; ++run)
     {
-        CComponent::FetchElementAhead(component->GetElements(), (size_t)i);
-        CDrawingElement* element = component->GetElementAt(i);
-        if (!element || !element->IsDrawingElement())
-            continue;
-        switch (element->GetEntityType())
+        run_faces[run] = std::make_unique<FaceBuilder>(&build_context_, component);
+        run_edges[run] = std::make_unique<EdgeBuilder>(&build_context_, component);
+    }
+    platform::RunInRuns(elements.size(), run_size,
+                        [&](size_t begin, size_t end)
+                        {
+                            const size_t run = begin / run_size;
+                            FaceBuilder& faces = run == 0 ? face_builder : *run_faces[run];
+                            EdgeBuilder& edges = run == 0 ? edge_builder : *run_edges[run];
+                            for (size_t i = begin; i < end; ++i)
+                            {
+                                CComponent::FetchElementAhead(elements, i);
+                                CDrawingElement* element = elements[i];
+                                if (!element || !element->IsDrawingElement())
+                                    continue;
+                                const int type = element->GetEntityType();
+                                if (type == KVR_Face)
+                                    faces.AddFace(static_cast<CFace*>(element));
+                                // An image's outline is no edge of the model's.
+                                else if (type == KVR_Edge)
+                                {
+                                    if (!is_image_component)
+                                        edges.AddEdge(static_cast<CEdge*>(element));
+                                }
+                                else
+                                    run_others[run].push_back(element);
+                            }
+                        });
+    for (size_t run = 1; run < runs; ++run)
+    {
+        face_builder.TakeFacesOf(*run_faces[run]);
+        edge_builder.TakeEdgesOf(*run_edges[run]);
+    }
+    for (const std::vector<CDrawingElement*>& others : run_others)
+        for (CDrawingElement* element : others)
         {
-        case KVR_ComponentInstance:
-        case KVR_Group:
-        case KVR_Image:
-        {
-            KV_ASSERT(!is_image_component);
-            auto* instance = dynamic_cast<CComponentInstance*>(element);
-            if (!instance)
+            switch (element->GetEntityType())
             {
-                KV_ASSERT(instance != NULL);
+            case KVR_ComponentInstance:
+            case KVR_Group:
+            case KVR_Image:
+            {
+                KV_ASSERT(!is_image_component);
+                auto* instance = dynamic_cast<CComponentInstance*>(element);
+                if (!instance)
+                {
+                    KV_ASSERT(instance != NULL);
+                    break;
+                }
+                ComponentInstanceProperty key;
+                GetElementProperty(instance, &key);
+                key.receives_shadows = instance->ReceivesShadows();
+                key.locked = instance->IsLocked();
+                key.mirrored = instance->GetTransform().IsMirrored();
+                instance_map[key].push_back(instance);
                 break;
             }
-            ComponentInstanceProperty key;
-            GetElementProperty(instance, &key);
-            key.receives_shadows = instance->ReceivesShadows();
-            key.locked = instance->IsLocked();
-            key.mirrored = instance->GetTransform().IsMirrored();
-            instance_map[key].push_back(instance);
-            break;
+            case KVR_ConstructionLine:
+                KV_ASSERT(!is_image_component);
+                if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                    construction_line_builder.Add(static_cast<CConstructionLine*>(element));
+                break;
+            case KVR_ConstructionPoint:
+                KV_ASSERT(!is_image_component);
+                if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                    construction_point_builder.Add(static_cast<CConstructionPoint*>(element));
+                break;
+            case KVR_Polyline3d:
+                KV_ASSERT(!is_image_component);
+                if (NodeBuilder::IsElementVisible(element, rendering_options_))
+                    polyline_builder.AddPolyline(static_cast<CPolyline3d*>(element));
+                break;
+            case KVR_SectionPlane:
+            {
+                KV_ASSERT(!is_image_component);
+                auto* section_plane = static_cast<CSectionPlane*>(element);
+                if (SectionPlaneBuilder::ShouldBuild(section_plane, rendering_options_))
+                    section_plane_builder.Add(section_plane);
+                break;
+            }
+            default:
+                break;
+            }
         }
-        case KVR_ConstructionLine:
-            KV_ASSERT(!is_image_component);
-            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
-                construction_line_builder.Add(static_cast<CConstructionLine*>(element));
-            break;
-        case KVR_ConstructionPoint:
-            KV_ASSERT(!is_image_component);
-            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
-                construction_point_builder.Add(static_cast<CConstructionPoint*>(element));
-            break;
-        case KVR_Edge:
-            // An image's outline is no edge of the model's.
-            if (!is_image_component)
-                edge_builder.AddEdge(static_cast<CEdge*>(element));
-            break;
-        case KVR_Face:
-            face_builder.AddFace(static_cast<CFace*>(element));
-            break;
-        case KVR_Polyline3d:
-            KV_ASSERT(!is_image_component);
-            if (NodeBuilder::IsElementVisible(element, rendering_options_))
-                polyline_builder.AddPolyline(static_cast<CPolyline3d*>(element));
-            break;
-        case KVR_SectionPlane:
-        {
-            KV_ASSERT(!is_image_component);
-            auto* section_plane = static_cast<CSectionPlane*>(element);
-            if (SectionPlaneBuilder::ShouldBuild(section_plane, rendering_options_))
-                section_plane_builder.Add(section_plane);
-            break;
-        }
-        default:
-            break;
-        }
-    }
 
     if (face_builder.GetFaceCount() > 0)
     {

@@ -77,6 +77,21 @@ void EdgeBuilder::AddEdge(CEdge* edge)
     ++edge_count_;
 }
 
+void EdgeBuilder::TakeEdgesOf(EdgeBuilder& later)
+{
+    for (auto& [key, edges] : later.groups_)
+    {
+        std::vector<CEdge*>& mine = groups_[key];
+        if (mine.empty())
+            mine.swap(edges);
+        else
+            mine.insert(mine.end(), edges.begin(), edges.end());
+    }
+    edge_count_ += later.edge_count_;
+    later.groups_.clear();
+    later.edge_count_ = 0;
+}
+
 qxSmartPointer<Qon::korvanta::EdgeGraph> EdgeBuilder::BuildEdgeGraph()
 {
     qxSmartPointer<Qon::korvanta::EdgeGraph> graph;

@@ -30,6 +30,9 @@ public:
     ~EdgeBuilder() override;
 
     void AddEdge(CEdge* edge);
+    // Files the edges `later` filed as if they were added here after this builder's own, leaving it
+    // empty: edges filed in parts come out in the order one builder gives them.
+    void TakeEdgesOf(EdgeBuilder& later);
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> BuildEdgeGraph();
     Qon::qxSmartPointer<Qon::korvanta::EdgeGroup> BuildEdgeGroup(const Qon::korvanta::EdgeProperty& key,
                                                                  Qon::korvanta::EdgeList* edge_list);

@@ -173,6 +173,21 @@ void FaceBuilder::AddFace(CFace* face)
     ++face_count_;
 }
 
+void FaceBuilder::TakeFacesOf(FaceBuilder& later)
+{
+    for (auto& [key, faces] : later.face_map_)
+    {
+        std::vector<CFace*>& mine = face_map_[key];
+        if (mine.empty())
+            mine.swap(faces);
+        else
+            mine.insert(mine.end(), faces.begin(), faces.end());
+    }
+    face_count_ += later.face_count_;
+    later.face_map_.clear();
+    later.face_count_ = 0;
+}
+
 qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::Build()
 {
     CComponent* component = component_;

@@ -55,6 +55,9 @@ public:
 
     // Files the face under its key; faces without loops are left out.
     void AddFace(CFace* face);
+    // Files the faces `later` filed as if they were added here after this builder's own, leaving it
+    // empty: faces filed in parts come out in the order one builder gives them.
+    void TakeFacesOf(FaceBuilder& later);
     int GetFaceCount() const { return face_count_; }
     // A face graph with one group per key, or an image face for an image definition.
     Qon::qxSmartPointer<Qon::Sg::qxGroup> Build();
