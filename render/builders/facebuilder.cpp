@@ -844,18 +844,31 @@ bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const s
     };
     // A face's corners read its component's table of vertex normals, which the component makes when
     // first asked: made here, before the parts start, it is never made by two of them at once.
-    // The faces of a group nearly always share one parent: it is asked once.
+    // The faces of a group nearly always share one parent: each part of the faces notes the parents
+    // it moves on to, and each of those is asked here.
+    std::vector<std::vector<CEntity*>> parents(threads);
+    platform::RunInParts(threads, (size_t)count,
+                         [&](unsigned part, size_t begin, size_t end)
+                         {
+                             std::vector<CEntity*>& mine = parents[part];
+                             for (size_t i = begin; i < end; ++i)
+                             {
+                                 const CFace* pFace = face_list->get((int)i);
+                                 CEntity* pParent = pFace != nullptr ? pFace->GetParent() : nullptr;
+                                 if (pParent != nullptr && (mine.empty() || mine.back() != pParent))
+                                     mine.push_back(pParent);
+                             }
+                         });
     const CEntity* pLastParent = nullptr;
-    for (int i = 0; i < count; ++i)
-    {
-        const CFace* pFace = face_list->get(i);
-        CEntity* pParent = pFace != nullptr ? pFace->GetParent() : nullptr;
-        if (pParent == nullptr || pParent == pLastParent)
-            continue;
-        pLastParent = pParent;
-        if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
-            pComponent->GetVertexNormals();
-    }
+    for (const std::vector<CEntity*>& part_parents : parents)
+        for (CEntity* pParent : part_parents)
+        {
+            if (pParent == pLastParent)
+                continue;
+            pLastParent = pParent;
+            if (auto* pComponent = dynamic_cast<CComponent*>(pParent))
+                pComponent->GetVertexNormals();
+        }
     const std::vector<size_t>& first = places.corner_first;
     const std::vector<size_t>& vertex_first = places.vertex_first;
     std::vector<Bound> bounds(parts);
