@@ -288,7 +288,7 @@ void FaceBuilder::InitFaceGroup(const FaceProperty& key, FaceList* face_list, Fa
     Qon::Utils::qxSetReference(face_group, Qon::Sg::qxNode::k_bound, bound.get());
 }
 
-void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
+void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list, bool texture_coords)
 {
     if (!face || !vertex_list)
     {
@@ -307,6 +307,17 @@ void FaceBuilder::TessellateFace(CFace* face, FaceVertexList* vertex_list)
     }
     if (triangles->empty())
         return;
+    // A face's texture coordinates follow from its corners' positions alone, so leaving them out
+    // welds its corners as they would be welded with them.
+    if (!texture_coords)
+    {
+        for (const PrimitiveVertex& v : *triangles)
+            vertex_list->push_back(FaceVertex{{v.position.x, v.position.y, v.position.z},
+                                              {v.normal.x, v.normal.y, v.normal.z},
+                                              {0.0f, 0.0f, 0.0f},
+                                              {0.0f, 0.0f, 0.0f}});
+        return;
+    }
 
     TextureProjection front, back;
     GetFaceTextureProjection(face, true, front);
@@ -818,7 +829,7 @@ constexpr size_t kFacesInRun = 1024;
 // so that a thread slowed by the machine's other work holds up no others.
 bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const std::vector<size_t>& starts,
                           std::vector<std::unique_ptr<SideGeometry>>& fronts,
-                          std::vector<std::unique_ptr<SideGeometry>>& backs,
+                          std::vector<std::unique_ptr<SideGeometry>>& backs, bool texture_coords,
                           const std::function<void(size_t)>& make_part)
 {
     const int count = face_list->getCount();
@@ -903,7 +914,7 @@ bool TessellateInParallel(FaceList* face_list, const FacePlaces& places, const s
             corners.clear();
             try
             {
-                FaceBuilder::TessellateFace(face_list->get((int)i), &corners);
+                FaceBuilder::TessellateFace(face_list->get((int)i), &corners, texture_coords);
                 weld.Weld(corners.data(), corners.size());
             }
             catch (...)
@@ -1258,7 +1269,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
             for (size_t i = starts[part]; i < starts[part + 1]; ++i)
             {
                 face_corners.clear();
-                TessellateFace(face_list->get((int)i), &face_corners);
+                TessellateFace(face_list->get((int)i), &face_corners, texture_coords);
                 weld.Weld(face_corners.data(), face_corners.size());
                 const std::vector<FaceVertex>& vertices = weld.vertices();
                 const std::vector<unsigned int>& indices = weld.indices();
@@ -1270,7 +1281,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
         };
         bool fits = true;
         // Faces are tessellated one by one when any of them breaks its promise.
-        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs,
+        const bool done = TessellateInParallel(face_list, places, starts, fronts, backs, texture_coords,
                                                [&](size_t part) { make_part(part, pack); });
         for (size_t part = 0; !done && fits && part < parts; ++part)
             fits = fill_part(part);
@@ -1303,7 +1314,7 @@ void FaceBuilder::BuildBulkGeometry(FaceGroup* face_group, bool texture_coords)
     for (int i = 0; i < face_list->getCount(); ++i)
     {
         face_corners.clear();
-        TessellateFace(face_list->get(i), &face_corners);
+        TessellateFace(face_list->get(i), &face_corners, texture_coords);
         weld.Weld(face_corners.data(), face_corners.size());
         const auto base = (unsigned int)vertices.size();
         vertices.insert(vertices.end(), weld.vertices().begin(), weld.vertices().end());

@@ -64,8 +64,9 @@ public:
 
     // The key AddFace files the face under.
     static Qon::korvanta::FaceProperty GetFaceProperty(CFace* face);
-    // Appends the face's triangles.
-    static void TessellateFace(CFace* face, FaceVertexList* vertex_list);
+    // Appends the face's triangles; without texture_coords their texture coordinates are left zero,
+    // for arrays that keep none.
+    static void TessellateFace(CFace* face, FaceVertexList* vertex_list, bool texture_coords = true);
     // The geometry of one side (0 front, 1 back); the plane (normal, d of n . x = d) marks a
     // cluster's geometry. Null without a group.
     static Qon::qxSmartPointer<Qon::Sg::qxGeometry> CreateGeometry(const FaceVertexList& vertices, int side,
