@@ -6,10 +6,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/cexception.h"
+#include "foundation/messagelog.h"
 #include "model/algorithms/vertexnormalcalculator.h"
 #include "model/components/componentdefinition.h"
 #include "model/components/componentinstance.h"
@@ -29,6 +32,7 @@
 #include "model/undo/undooperation.h"
 #include "tests/support/model_helpers.h"
 #include "tests/support/modeltesting.h"
+#include "tests/support/onecore_helpers.h"
 #include "tests/support/records_helpers.h"
 #include "tests/support/topology_helpers.h"
 
@@ -838,6 +842,66 @@ TEST_F(ComponentTest, ValidityTable)
     EXPECT_EQ(pRoot->GetElementCount(), 0);
     // Without a result map the elements are not checked.
     EXPECT_EQ(pRoot->CheckValidity(0, nullptr), 0);
+}
+
+// A large component's elements are sorted into the check's passes in parts at once: on one core or
+// many, every broken element among them is reported once, in the component's order, and a repairing
+// run erases each of them.
+TEST_F(ComponentTest, BrokenElementsOfALargeComponentAreReportedInItsOrderOnAnyCores)
+{
+    CUndoSuspend suspend(true);
+    CComponent* pRoot = m_pModel->GetRootComponent();
+    // Broken planes near the ends and the middle of the list and in between, so that every part of a
+    // split meets some; squares among the points give the edges' and faces' passes elements in every
+    // part too.
+    const size_t count = 3 * platform::kLeastItemsInParts;
+    const size_t broken[] = {0, 7, count / 4 - 1, count / 4, count / 2, count / 2 + 1, count - 2, count - 1};
+    std::vector<CSectionPlane*> bad;
+    std::vector<CEdge*> squareEdges;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (std::find(std::begin(broken), std::end(broken), i) != std::end(broken))
+        {
+            auto* pPlane = new CSectionPlane(CPlane(0.0, 0.0, 1.0, 0.0));
+            pRoot->AddElement(pPlane);
+            const_cast<CPlane&>(pPlane->GetPlane()).m_d = std::numeric_limits<double>::quiet_NaN();
+            bad.push_back(pPlane);
+        }
+        else if (i % 5000 == 3)
+            AddSquares(pRoot, 1, &squareEdges);
+        else
+            pRoot->AddElement(new CConstructionPoint(CPoint3d(static_cast<double>(i), 1.0, 0.0)));
+    }
+    const int elements = pRoot->GetElementCount();
+    std::string logs[2];
+    for (const bool oneCore : {true, false})
+    {
+        SCOPED_TRACE(oneCore ? "one core" : "every core");
+        std::optional<OnOneCore> core;
+        if (oneCore)
+            core.emplace();
+        ClearMessageLog();
+        CValidityStatusMap statuses;
+        EXPECT_EQ(pRoot->CheckValidity(0, &statuses), 1);
+        const CString log = GetMessageLog();
+        int at = 0;
+        for (CSectionPlane* pPlane : bad)
+        {
+            const CString report = MessageText(21869u, static_cast<LPCTSTR>(GetEntityDescription(pPlane)));
+            const int found = log.Find(static_cast<LPCTSTR>(report), at);
+            ASSERT_GE(found, at) << log.ToUTF8();
+            EXPECT_EQ(log.Find(static_cast<LPCTSTR>(report), found + 1), -1) << log.ToUTF8();
+            at = found + 1;
+        }
+        logs[oneCore ? 1 : 0] = log.ToUTF8();
+        EXPECT_EQ(pRoot->GetElementCount(), elements);
+    }
+    EXPECT_EQ(logs[0], logs[1]);
+    CValidityStatusMap statuses;
+    EXPECT_EQ(pRoot->CheckValidity(1, &statuses), 0);
+    EXPECT_EQ(pRoot->GetElementCount(), elements - static_cast<int>(bad.size()));
+    for (CDrawingElement* pElement : pRoot->GetElements())
+        EXPECT_EQ(std::find(bad.begin(), bad.end(), pElement), bad.end());
 }
 
 } // namespace
