@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
@@ -20,6 +22,7 @@
 #include "model/components/componentinstance.h"
 #include "model/entity/layer.h"
 #include "model/entity/layermanager.h"
+#include "model/materials/material.h"
 #include "model/options/renderingoptions.h"
 #include "model/root/korvantamodel.h"
 #include "model/topology/edge.h"
@@ -27,6 +30,7 @@
 #include "model/topology/vertex.h"
 #include "render/rendercontext.h"
 #include "tests/render/pipeline_helpers.h"
+#include "tests/support/onecore_helpers.h"
 
 namespace korvanta::graphics
 {
@@ -342,6 +346,134 @@ TEST_F(ComponentGraphTest, ImageDefinitionsBuildNoEdgesAndMissingArgumentsAreRep
     ComponentGraph empty;
     EXPECT_FALSE(empty.Initialize(nullptr, render_context_.get()));
     EXPECT_FALSE(empty.Initialize(m_pModel, nullptr));
+}
+
+// What the root's node holds of its faces, edges and instances: each group's key and its elements in
+// order, the groups in theirs.
+struct Filed
+{
+    std::vector<std::tuple<const void*, const void*, const void*, bool, bool>> face_keys;
+    std::vector<std::vector<CFace*>> faces;
+    std::vector<std::tuple<const void*, const void*, bool, bool>> edge_keys;
+    std::vector<std::vector<CEdge*>> edges;
+    std::vector<CComponentInstance*> instances;
+    bool operator==(const Filed&) const = default;
+};
+
+// A component of tens of thousands of edges and faces files them in parts at once: on one core or
+// many, each group holds exactly the elements of its key in the component's order, and the instances
+// among them keep theirs.
+TEST_F(ComponentGraphTest, ALargeComponentFilesEachElementUnderItsKeyInItsOrderOnAnyCores)
+{
+    CComponent* root = m_pModel->GetRootComponent();
+    CMaterial* red = NewMaterial(tavrel::utils::CColor(255, 0, 0, 255));
+    CLayer* layer = root->GetLayerManager()->AddLayer(u"L");
+    CComponentDefinition* definition = m_pModel->CreateDefinition(u"D");
+    Square(definition, 0, 0);
+    std::vector<CComponentInstance*> placed;
+    constexpr int kSquares = 6000;
+    for (int n = 0; n < kSquares; ++n)
+    {
+        CFace* face = Square(root, 2.0 * (n % 100), 2.0 * (n / 100));
+        if (n % 7 == 0)
+            face->SetMaterial(red);
+        if (n % 11 == 0)
+            face->SetHidden(true);
+        if (n % 997 == 5)
+            placed.push_back(Place(definition, CTransformation::Translation(CVector3d(n, 0, 0))));
+    }
+    int edge_number = 0;
+    for (CDrawingElement* element : root->GetElements())
+        if (auto* edge = dynamic_cast<CEdge*>(element))
+        {
+            edge->SetSoft(edge_number % 3 == 0);
+            if (edge_number % 5 == 0)
+                edge->SetLayer(layer);
+            ++edge_number;
+        }
+
+    auto filed = [&]
+    {
+        Filed out;
+        auto* node = static_cast<Qon::Sg::qxGroup*>(RootNode());
+        for (int i = 0; node && i < node->getChildCount(); ++i)
+        {
+            Qon::Sg::qxNode* child = node->getChild(i);
+            auto* holder = static_cast<Qon::Sg::qxGroup*>(child);
+            if (child->isOfExactType(Qon::korvanta::FaceGraph::getClassMeta()))
+                for (int j = 0; j < holder->getChildCount(); ++j)
+                {
+                    auto* group = static_cast<Qon::korvanta::FaceGroup*>(holder->getChild(j));
+                    const Qon::korvanta::FaceProperty& key = group->_faceProperty;
+                    out.face_keys.emplace_back(key.front_material, key.back_material, key.layer, key.hidden,
+                                               key.selected);
+                    out.faces.emplace_back();
+                    for (int k = 0; k < group->_faceList->getCount(); ++k)
+                        out.faces.back().push_back(group->_faceList->get(k));
+                }
+            else if (child->isOfExactType(Qon::korvanta::EdgeGraph::getClassMeta()))
+                for (int j = 0; j < holder->getChildCount(); ++j)
+                {
+                    auto* group = static_cast<Qon::korvanta::EdgeGroup*>(holder->getChild(j));
+                    const Qon::korvanta::EdgeProperty& key = group->_edgeProperty;
+                    out.edge_keys.emplace_back(key.material, key.layer, key.hidden, key.soft);
+                    out.edges.emplace_back();
+                    for (int k = 0; k < group->_edgeList->getCount(); ++k)
+                        out.edges.back().push_back(group->_edgeList->get(k));
+                }
+        }
+        for (Qon::korvanta::ComponentInstanceGroup* group : InstanceGroups())
+            for (int i = 0; i < group->getChildCount(); ++i)
+            {
+                auto* set = static_cast<Qon::Sg::qxAttrSet*>(group->getChild(i));
+                out.instances.push_back(
+                    static_cast<Qon::korvanta::ComponentInstanceAttr*>(set->getAttr(0))->_instance);
+            }
+        return out;
+    };
+    Filed built[2];
+    for (const bool one_core : {false, true})
+    {
+        SCOPED_TRACE(one_core ? "one core" : "every core");
+        std::optional<OnOneCore> core;
+        if (one_core)
+        {
+            core.emplace();
+            graph_->OnTransactionEnd();
+        }
+        EXPECT_TRUE(graph_->Update());
+        built[one_core] = filed();
+        const Filed& got = built[one_core];
+        // Two materials by two hidden flags of faces, two layers by two soft flags of edges.
+        ASSERT_EQ(got.faces.size(), 4u);
+        ASSERT_EQ(got.edges.size(), 4u);
+        for (size_t g = 0; g < got.faces.size(); ++g)
+        {
+            std::vector<CFace*> expected;
+            for (CDrawingElement* element : root->GetElements())
+                if (auto* face = dynamic_cast<CFace*>(element);
+                    face && face->GetMaterial() == std::get<0>(got.face_keys[g]) &&
+                    face->IsHiddenFlag() == std::get<3>(got.face_keys[g]))
+                    expected.push_back(face);
+            EXPECT_FALSE(expected.empty()) << g;
+            EXPECT_TRUE(got.faces[g] == expected) << g;
+        }
+        for (size_t g = 0; g < got.edges.size(); ++g)
+        {
+            std::vector<CEdge*> expected;
+            for (CDrawingElement* element : root->GetElements())
+                if (auto* edge = dynamic_cast<CEdge*>(element);
+                    edge &&
+                    (edge->IsOnDefaultLayer() ? nullptr : edge->GetLayer()) ==
+                        std::get<1>(got.edge_keys[g]) &&
+                    edge->IsSoft() == std::get<3>(got.edge_keys[g]))
+                    expected.push_back(edge);
+            EXPECT_FALSE(expected.empty()) << g;
+            EXPECT_TRUE(got.edges[g] == expected) << g;
+        }
+        EXPECT_EQ(got.instances, placed);
+    }
+    EXPECT_TRUE(built[0] == built[1]);
 }
 
 } // namespace
