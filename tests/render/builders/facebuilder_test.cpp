@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -636,6 +637,147 @@ TEST_F(FaceBuilderTest, ALargeGroupHoldsTheSameBytesOnOneCoreAsOnAll)
             ASSERT_EQ(built[0][side].size(), built[1][side].size()) << side;
             for (size_t part = 0; part < built[1][side].size(); ++part)
                 EXPECT_TRUE(built[0][side][part] == built[1][side][part]) << side << " " << part;
+        }
+    }
+}
+
+// Drawn untextured, a group's faces are tessellated without texture coordinates: each face's corners
+// are welded into the very vertices and indices, positions and normals that the textured sides weld
+// them into, part for part, however its texture is placed, whatever holes or repeated corners it has,
+// and in a large group tessellated on several threads too.
+TEST_F(FaceBuilderTest, UntexturedSidesWeldTheCornersTheTexturedSidesWeld)
+{
+    CMaterial* textured = NewMaterial(tavrel::utils::CColor(200, 200, 200, 255));
+    textured->SetTexture(NewTexture(4, 4));
+    auto place = [&](CFace* face)
+    {
+        face->SetMaterial(textured);
+        CFaceTextureSide side;
+        tavrel::geometry::CMatrix3x3 scale;
+        scale.SetScale(2, 3);
+        side.SetMatrix(scale, true);
+        CFaceTextureCoords::SetSide(face, true, &side);
+        return face;
+    };
+    auto shapes = [&](double x, double y)
+    {
+        return std::vector<CFace*>{
+            ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}}),
+            ApartFace({{x, y, 0},
+                       {x + 1, y, 0},
+                       {x + 1, y + 0.5, 0},
+                       {x + 0.5, y + 0.5, 0},
+                       {x + 0.5, y + 1, 0},
+                       {x, y + 1, 0}}),
+            ApartFace({{x, y, 0}, {x + 1, y, 0}, {x + 1, y + 1, 0}, {x, y + 1, 0}},
+                      {{{x + 0.25, y + 0.25, 0},
+                        {x + 0.25, y + 0.75, 0},
+                        {x + 0.75, y + 0.75, 0},
+                        {x + 0.75, y + 0.25, 0}}}),
+        };
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<std::vector<CFace*>()> faces;
+    };
+    const Case cases[] = {
+        {"a square, an L shape and a square with a hole", [&] { return shapes(0, 0); }},
+        {"the same with placed textures",
+         [&]
+         {
+             std::vector<CFace*> faces = shapes(4, 0);
+             for (CFace* face : faces)
+                 place(face);
+             return faces;
+         }},
+        {"an outline that meets itself",
+         [&]
+         {
+             return std::vector<CFace*>{
+                 ApartFace({{8, 0, 0}, {10, 0, 0}, {9, 1, 0}, {10, 2, 0}, {8, 2, 0}, {9, 1, 0}})};
+         }},
+        {"a large group of all of them",
+         [&]
+         {
+             std::vector<CFace*> faces;
+             for (int i = 0; faces.size() < platform::kLeastItemsInParts + 300; ++i)
+                 for (CFace* face : shapes(2.0 * (i % 150), 20.0 + 2.0 * (i / 150)))
+                     faces.push_back(i % 4 == 0 ? place(face) : face);
+             return faces;
+         }},
+    };
+    struct Part
+    {
+        std::vector<unsigned int> corners;
+        std::vector<Qon::Math::qxVec3f> positions, normals;
+        bool operator==(const Part&) const = default;
+    };
+    auto read = [](Qon::Sg::qxNode* side)
+    {
+        std::vector<Part> parts;
+        for (Qon::Sg::qxGeometry* geometry : Parts(side))
+        {
+            auto* attr = static_cast<FaceGeometryAttr*>(geometry->getGeometryAttr(0));
+            Part part;
+            part.corners = CornerVertices(attr);
+            const Qon::Gfx::qxVertexArray* array = attr->getVertexArray();
+            for (unsigned int i = 0; i < array->getVertexCount(); ++i)
+            {
+                Qon::Math::qxVec3f p, n;
+                EXPECT_TRUE(array->getPosition(i, p) && array->getNormal(i, n));
+                part.positions.push_back(p);
+                part.normals.push_back(n);
+            }
+            parts.push_back(std::move(part));
+        }
+        return parts;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<CFace*> faces = c.faces();
+        for (CFace* face : faces)
+        {
+            FaceVertexList with, without;
+            FaceBuilder::TessellateFace(face, &with);
+            FaceBuilder::TessellateFace(face, &without, false);
+            ASSERT_EQ(with.size(), without.size());
+            for (size_t i = 0; i < with.size(); ++i)
+            {
+                EXPECT_EQ(std::memcmp(with[i].position, without[i].position, sizeof with[i].position), 0)
+                    << i;
+                EXPECT_EQ(std::memcmp(with[i].normal, without[i].normal, sizeof with[i].normal), 0) << i;
+                EXPECT_EQ(without[i].front_uvq[0], 0.0f) << i;
+                EXPECT_EQ(without[i].back_uvq[1], 0.0f) << i;
+            }
+        }
+        FaceBuilder builder(&context_, m_pModel->GetRootComponent());
+        for (CFace* face : faces)
+            builder.AddFace(face);
+        Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = builder.Build();
+        std::vector<Part> sides[2][2];
+        for (int g = 0; g < graph->getChildCount(); ++g)
+        {
+            FaceGroup* group = Group(graph, g);
+            for (const bool texture_coords : {true, false})
+            {
+                FaceBuilder::BuildBulkGeometry(group, texture_coords);
+                EXPECT_EQ(FaceBuilder::BulkGeometryHasTextureCoords(group), texture_coords);
+                for (int side : {0, 1})
+                {
+                    std::vector<Part> parts = read(group->_bulkGeometry[side]);
+                    sides[texture_coords][side].insert(sides[texture_coords][side].end(), parts.begin(),
+                                                       parts.end());
+                }
+            }
+        }
+        for (int side : {0, 1})
+        {
+            ASSERT_FALSE(sides[1][side].empty()) << side;
+            ASSERT_EQ(sides[0][side].size(), sides[1][side].size()) << side;
+            for (size_t part = 0; part < sides[1][side].size(); ++part)
+                EXPECT_TRUE(sides[0][side][part] == sides[1][side][part]) << side << " " << part;
         }
     }
 }
