@@ -1,9 +1,13 @@
 #include "render/componentgraph.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/gfx/qxGfxEnums.h"
@@ -65,6 +69,160 @@ constexpr unsigned int kBoxLines[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7,
 int CompareFlags(bool a, bool b)
 {
     return a == b ? 0 : (a ? 1 : -1);
+}
+
+// One run's keys of one kind of element: each key, the count of the run's elements filed under it
+// and, once the runs are joined, the list it goes into and where in it the run's first one lies.
+template <class Key> struct RunKeys
+{
+    std::vector<Key> keys;
+    std::vector<size_t> counts, lists, firsts;
+    size_t last = 0;
+
+    // The run's number of the key. A run's elements nearly always share one: the last one met is
+    // looked at first.
+    template <class Less> uint32_t Note(const Key& key, Less less)
+    {
+        auto same = [&](size_t k) { return !less(key, keys[k]) && !less(keys[k], key); };
+        if (last < keys.size() && same(last))
+        {
+            ++counts[last];
+            return (uint32_t)last;
+        }
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (same(k))
+            {
+                last = k;
+                ++counts[k];
+                return (uint32_t)k;
+            }
+        keys.push_back(key);
+        counts.push_back(1);
+        last = keys.size() - 1;
+        return (uint32_t)last;
+    }
+};
+
+// Numbers the keys of every run for the whole component and gives each run's keys their lists and
+// first places, the runs in their order; the lists, one a key, are made at their size.
+template <class Key, class Less, class Element>
+std::vector<std::pair<Key, std::vector<Element*>>> JoinRuns(std::vector<RunKeys<Key>*> runs, Less less)
+{
+    std::map<Key, size_t, Less> numbers(less);
+    std::vector<std::pair<Key, std::vector<Element*>>> lists;
+    std::vector<size_t> sizes;
+    for (RunKeys<Key>* run : runs)
+    {
+        run->lists.resize(run->keys.size());
+        run->firsts.resize(run->keys.size());
+        for (size_t k = 0; k < run->keys.size(); ++k)
+        {
+            auto [found, added] = numbers.try_emplace(run->keys[k], lists.size());
+            if (added)
+            {
+                lists.emplace_back(run->keys[k], std::vector<Element*>());
+                sizes.push_back(0);
+            }
+            run->lists[k] = found->second;
+            run->firsts[k] = sizes[found->second];
+            sizes[found->second] += run->counts[k];
+        }
+    }
+    for (size_t list = 0; list < lists.size(); ++list)
+        lists[list].second.resize(sizes[list]);
+    return lists;
+}
+
+// Files a large component's edges and faces with their builders on a few threads, in two walks of
+// runs that the threads take as they come free (one slowed by the machine's other work holds up no
+// others), and hands the other elements to build_other in the component's order. The first walk notes
+// each element's key among its run's own; the runs' keys are then joined in the runs' order, which
+// gives every run its places in each key's list, and the second walk writes each element into its
+// place: each list holds its elements in the component's order, as filed one after the other. The
+// lists are made on this thread at their size: in its heap, the picture's large arrays reuse them once
+// they are let go of, where lists grown on other threads would stay in those threads' heaps.
+void FileInRuns(const std::vector<CDrawingElement*>& elements, unsigned threads, bool is_image_component,
+                FaceBuilder& face_builder, EdgeBuilder& edge_builder,
+                const std::function<void(CDrawingElement*)>& build_other)
+{
+    constexpr uint32_t kFace = 1u << 31, kEdge = 1u << 30, kNumber = kEdge - 1;
+    const size_t count = elements.size();
+    const size_t run_count = 4 * (size_t)threads;
+    const size_t run_size = std::max<size_t>((count + run_count - 1) / run_count, 1);
+    struct Run
+    {
+        RunKeys<Qon::korvanta::FaceProperty> faces;
+        RunKeys<Qon::korvanta::EdgeProperty> edges;
+        std::vector<CDrawingElement*> others;
+    };
+    std::vector<Run> runs(run_count);
+    // Each element's kind and its key's number in its run; 0 for one filed nowhere. Written whole by
+    // the first walk, its pages are first touched by the threads that write them.
+    std::unique_ptr<uint32_t[]> tags(new uint32_t[count]);
+    platform::RunInRuns(count, run_size,
+                        [&](size_t begin, size_t end)
+                        {
+                            Run& run = runs[begin / run_size];
+                            for (size_t i = begin; i < end; ++i)
+                            {
+                                CComponent::FetchElementAhead(elements, i);
+                                tags[i] = 0;
+                                CDrawingElement* element = elements[i];
+                                if (!element || !element->IsDrawingElement())
+                                    continue;
+                                const int type = element->GetEntityType();
+                                if (type == KVR_Face)
+                                {
+                                    Qon::korvanta::FaceProperty key;
+                                    if (FaceBuilder::FiledKey(static_cast<CFace*>(element), &key))
+                                        tags[i] = kFace | run.faces.Note(key, FaceKeyLess());
+                                }
+                                // An image's outline is no edge of the model's.
+                                else if (type == KVR_Edge)
+                                {
+                                    Qon::korvanta::EdgeProperty key;
+                                    if (!is_image_component &&
+                                        EdgeBuilder::FiledKey(static_cast<CEdge*>(element), &key))
+                                        tags[i] = kEdge | run.edges.Note(key, EdgeKeyLess());
+                                }
+                                else
+                                    run.others.push_back(element);
+                            }
+                        });
+    std::vector<RunKeys<Qon::korvanta::FaceProperty>*> face_runs;
+    std::vector<RunKeys<Qon::korvanta::EdgeProperty>*> edge_runs;
+    for (Run& run : runs)
+    {
+        face_runs.push_back(&run.faces);
+        edge_runs.push_back(&run.edges);
+    }
+    auto face_lists = JoinRuns<Qon::korvanta::FaceProperty, FaceKeyLess, CFace>(face_runs, FaceKeyLess());
+    auto edge_lists = JoinRuns<Qon::korvanta::EdgeProperty, EdgeKeyLess, CEdge>(edge_runs, EdgeKeyLess());
+    platform::RunInRuns(count, run_size,
+                        [&](size_t begin, size_t end)
+                        {
+                            Run& run = runs[begin / run_size];
+                            std::vector<size_t> face_next = run.faces.firsts, edge_next = run.edges.firsts;
+                            for (size_t i = begin; i < end; ++i)
+                            {
+                                const uint32_t tag = tags[i];
+                                const uint32_t number = tag & kNumber;
+                                if (tag & kFace)
+                                    face_lists[run.faces.lists[number]].second[face_next[number]++] =
+                                        static_cast<CFace*>(elements[i]);
+                                else if (tag & kEdge)
+                                    edge_lists[run.edges.lists[number]].second[edge_next[number]++] =
+                                        static_cast<CEdge*>(elements[i]);
+                            }
+                        });
+    tags.reset();
+    for (auto& [key, faces] : face_lists)
+        face_builder.AddFaces(key, std::move(faces));
+    for (auto& [key, edges] : edge_lists)
+        edge_builder.AddEdges(key, std::move(edges));
+    for (const Run& run : runs)
+        for (CDrawingElement* element : run.others)
+            build_other(element);
 }
 
 } // namespace
@@ -433,104 +591,82 @@ qxSmartPointer<Qon::Sg::qxNode> ComponentGraph::BuildComponent(CComponent* compo
     SectionPlaneBuilder section_plane_builder(&build_context_);
     InstanceMap instance_map;
 
-    // Each edge and face is filed by its own key alone: a large component's are filed in runs on a
-    // few threads, each run into builders of its own, taken as the threads come free (one slowed by
-    // the machine's other work holds up no others). The runs' groups are then joined in the runs'
-    // order, which gives every group its elements in the component's order; the other elements are
-    // built after, in that order too.
+    // Any element but an edge or a face is built in the component's order by its own builder.
+    auto build_other = [&](CDrawingElement* element)
+    {
+        switch (element->GetEntityType())
+        {
+        case KVR_ComponentInstance:
+        case KVR_Group:
+        case KVR_Image:
+        {
+            KV_ASSERT(!is_image_component);
+            auto* instance = dynamic_cast<CComponentInstance*>(element);
+            if (!instance)
+            {
+                KV_ASSERT(instance != NULL);
+                return;
+            }
+            ComponentInstanceProperty key;
+            GetElementProperty(instance, &key);
+            key.receives_shadows = instance->ReceivesShadows();
+            key.locked = instance->IsLocked();
+            key.mirrored = instance->GetTransform().IsMirrored();
+            instance_map[key].push_back(instance);
+            return;
+        }
+        case KVR_ConstructionLine:
+            KV_ASSERT(!is_image_component);
+            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                construction_line_builder.Add(static_cast<CConstructionLine*>(element));
+            return;
+        case KVR_ConstructionPoint:
+            KV_ASSERT(!is_image_component);
+            if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
+                construction_point_builder.Add(static_cast<CConstructionPoint*>(element));
+            return;
+        case KVR_Polyline3d:
+            KV_ASSERT(!is_image_component);
+            if (NodeBuilder::IsElementVisible(element, rendering_options_))
+                polyline_builder.AddPolyline(static_cast<CPolyline3d*>(element));
+            return;
+        case KVR_SectionPlane:
+        {
+            KV_ASSERT(!is_image_component);
+            auto* section_plane = static_cast<CSectionPlane*>(element);
+            if (SectionPlaneBuilder::ShouldBuild(section_plane, rendering_options_))
+                section_plane_builder.Add(section_plane);
+            return;
+        }
+        default:
+            return;
+        }
+    };
     const std::vector<CDrawingElement*>& elements = component->GetElements();
     const unsigned threads = platform::PartsFor(elements.size());
-    const size_t runs = threads > 1 ? 4 * (size_t)threads : 1;
-    const size_t run_size = std::max<size_t>((elements.size() + runs - 1) / runs, 1);
-    std::vector<std::unique_ptr<FaceBuilder>> run_faces(runs);
-    std::vector<std::unique_ptr<EdgeBuilder>> run_edges(runs);
-    std::vector<std::vector<CDrawingElement*>> run_others(runs);
-    for (size_t run = 1; run < runs; ++run)
+    if (threads < 2)
     {
-        run_faces[run] = std::make_unique<FaceBuilder>(&build_context_, component);
-        run_edges[run] = std::make_unique<EdgeBuilder>(&build_context_, component);
-    }
-    platform::RunInRuns(elements.size(), run_size,
-                        [&](size_t begin, size_t end)
-                        {
-                            const size_t run = begin / run_size;
-                            FaceBuilder& faces = run == 0 ? face_builder : *run_faces[run];
-                            EdgeBuilder& edges = run == 0 ? edge_builder : *run_edges[run];
-                            for (size_t i = begin; i < end; ++i)
-                            {
-                                CComponent::FetchElementAhead(elements, i);
-                                CDrawingElement* element = elements[i];
-                                if (!element || !element->IsDrawingElement())
-                                    continue;
-                                const int type = element->GetEntityType();
-                                if (type == KVR_Face)
-                                    faces.AddFace(static_cast<CFace*>(element));
-                                // An image's outline is no edge of the model's.
-                                else if (type == KVR_Edge)
-                                {
-                                    if (!is_image_component)
-                                        edges.AddEdge(static_cast<CEdge*>(element));
-                                }
-                                else
-                                    run_others[run].push_back(element);
-                            }
-                        });
-    for (size_t run = 1; run < runs; ++run)
-    {
-        face_builder.TakeFacesOf(*run_faces[run]);
-        edge_builder.TakeEdgesOf(*run_edges[run]);
-    }
-    for (const std::vector<CDrawingElement*>& others : run_others)
-        for (CDrawingElement* element : others)
+        for (size_t i = 0; i < elements.size(); ++i)
         {
-            switch (element->GetEntityType())
+            CComponent::FetchElementAhead(elements, i);
+            CDrawingElement* element = elements[i];
+            if (!element || !element->IsDrawingElement())
+                continue;
+            const int type = element->GetEntityType();
+            if (type == KVR_Face)
+                face_builder.AddFace(static_cast<CFace*>(element));
+            // An image's outline is no edge of the model's.
+            else if (type == KVR_Edge)
             {
-            case KVR_ComponentInstance:
-            case KVR_Group:
-            case KVR_Image:
-            {
-                KV_ASSERT(!is_image_component);
-                auto* instance = dynamic_cast<CComponentInstance*>(element);
-                if (!instance)
-                {
-                    KV_ASSERT(instance != NULL);
-                    break;
-                }
-                ComponentInstanceProperty key;
-                GetElementProperty(instance, &key);
-                key.receives_shadows = instance->ReceivesShadows();
-                key.locked = instance->IsLocked();
-                key.mirrored = instance->GetTransform().IsMirrored();
-                instance_map[key].push_back(instance);
-                break;
+                if (!is_image_component)
+                    edge_builder.AddEdge(static_cast<CEdge*>(element));
             }
-            case KVR_ConstructionLine:
-                KV_ASSERT(!is_image_component);
-                if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
-                    construction_line_builder.Add(static_cast<CConstructionLine*>(element));
-                break;
-            case KVR_ConstructionPoint:
-                KV_ASSERT(!is_image_component);
-                if (ConstructionGeometryBuilder::IsVisible(element, rendering_options_))
-                    construction_point_builder.Add(static_cast<CConstructionPoint*>(element));
-                break;
-            case KVR_Polyline3d:
-                KV_ASSERT(!is_image_component);
-                if (NodeBuilder::IsElementVisible(element, rendering_options_))
-                    polyline_builder.AddPolyline(static_cast<CPolyline3d*>(element));
-                break;
-            case KVR_SectionPlane:
-            {
-                KV_ASSERT(!is_image_component);
-                auto* section_plane = static_cast<CSectionPlane*>(element);
-                if (SectionPlaneBuilder::ShouldBuild(section_plane, rendering_options_))
-                    section_plane_builder.Add(section_plane);
-                break;
-            }
-            default:
-                break;
-            }
+            else
+                build_other(element);
         }
+    }
+    else
+        FileInRuns(elements, threads, is_image_component, face_builder, edge_builder, build_other);
 
     if (face_builder.GetFaceCount() > 0)
     {

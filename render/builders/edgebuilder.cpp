@@ -63,33 +63,37 @@ EdgeBuilder::~EdgeBuilder() = default;
 
 void EdgeBuilder::AddEdge(CEdge* edge)
 {
-    if (!edge)
-    {
-        KV_ASSERT(edge != NULL);
-        return;
-    }
-    if (!edge->GetStart() || !edge->GetEnd())
-        return;
     EdgeProperty key;
-    GetElementProperty(edge, &key);
-    key.soft = edge->IsSoft();
+    if (!FiledKey(edge, &key))
+        return;
     groups_[key].push_back(edge);
     ++edge_count_;
 }
 
-void EdgeBuilder::TakeEdgesOf(EdgeBuilder& later)
+bool EdgeBuilder::FiledKey(CEdge* edge, EdgeProperty* key)
 {
-    for (auto& [key, edges] : later.groups_)
+    if (!edge)
     {
-        std::vector<CEdge*>& mine = groups_[key];
-        if (mine.empty())
-            mine.swap(edges);
-        else
-            mine.insert(mine.end(), edges.begin(), edges.end());
+        KV_ASSERT(edge != NULL);
+        return false;
     }
-    edge_count_ += later.edge_count_;
-    later.groups_.clear();
-    later.edge_count_ = 0;
+    if (!edge->GetStart() || !edge->GetEnd())
+        return false;
+    GetElementProperty(edge, key);
+    key->soft = edge->IsSoft();
+    return true;
+}
+
+void EdgeBuilder::AddEdges(const EdgeProperty& key, std::vector<CEdge*>&& edges)
+{
+    if (edges.empty())
+        return;
+    edge_count_ += (uint32_t)edges.size();
+    std::vector<CEdge*>& mine = groups_[key];
+    if (mine.empty())
+        mine = std::move(edges);
+    else
+        mine.insert(mine.end(), edges.begin(), edges.end());
 }
 
 qxSmartPointer<Qon::korvanta::EdgeGraph> EdgeBuilder::BuildEdgeGraph()

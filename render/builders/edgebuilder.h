@@ -30,9 +30,10 @@ public:
     ~EdgeBuilder() override;
 
     void AddEdge(CEdge* edge);
-    // Files the edges `later` filed as if they were added here after this builder's own, leaving it
-    // empty: edges filed in parts come out in the order one builder gives them.
-    void TakeEdgesOf(EdgeBuilder& later);
+    // Files the edges under the key, in their order, after those filed under it before.
+    void AddEdges(const Qon::korvanta::EdgeProperty& key, std::vector<CEdge*>&& edges);
+    // Whether AddEdge files the edge, and its key where it does.
+    static bool FiledKey(CEdge* edge, Qon::korvanta::EdgeProperty* key);
     Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> BuildEdgeGraph();
     Qon::qxSmartPointer<Qon::korvanta::EdgeGroup> BuildEdgeGroup(const Qon::korvanta::EdgeProperty& key,
                                                                  Qon::korvanta::EdgeList* edge_list);

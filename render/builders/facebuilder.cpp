@@ -162,30 +162,36 @@ FaceProperty FaceBuilder::GetFaceProperty(CFace* face)
 
 void FaceBuilder::AddFace(CFace* face)
 {
-    if (!face)
-    {
-        KV_ASSERT(face != NULL);
+    FaceProperty key;
+    if (!FiledKey(face, &key))
         return;
-    }
-    if (face->CountLoops() <= 0)
-        return;
-    face_map_[GetFaceProperty(face)].push_back(face);
+    face_map_[key].push_back(face);
     ++face_count_;
 }
 
-void FaceBuilder::TakeFacesOf(FaceBuilder& later)
+bool FaceBuilder::FiledKey(CFace* face, FaceProperty* key)
 {
-    for (auto& [key, faces] : later.face_map_)
+    if (!face)
     {
-        std::vector<CFace*>& mine = face_map_[key];
-        if (mine.empty())
-            mine.swap(faces);
-        else
-            mine.insert(mine.end(), faces.begin(), faces.end());
+        KV_ASSERT(face != NULL);
+        return false;
     }
-    face_count_ += later.face_count_;
-    later.face_map_.clear();
-    later.face_count_ = 0;
+    if (face->CountLoops() <= 0)
+        return false;
+    *key = GetFaceProperty(face);
+    return true;
+}
+
+void FaceBuilder::AddFaces(const FaceProperty& key, std::vector<CFace*>&& faces)
+{
+    if (faces.empty())
+        return;
+    face_count_ += (int)faces.size();
+    std::vector<CFace*>& mine = face_map_[key];
+    if (mine.empty())
+        mine = std::move(faces);
+    else
+        mine.insert(mine.end(), faces.begin(), faces.end());
 }
 
 qxSmartPointer<Qon::Sg::qxGroup> FaceBuilder::Build()

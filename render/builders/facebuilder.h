@@ -55,9 +55,10 @@ public:
 
     // Files the face under its key; faces without loops are left out.
     void AddFace(CFace* face);
-    // Files the faces `later` filed as if they were added here after this builder's own, leaving it
-    // empty: faces filed in parts come out in the order one builder gives them.
-    void TakeFacesOf(FaceBuilder& later);
+    // Files the faces under the key, in their order, after those filed under it before.
+    void AddFaces(const Qon::korvanta::FaceProperty& key, std::vector<CFace*>&& faces);
+    // Whether AddFace files the face, and its key where it does.
+    static bool FiledKey(CFace* face, Qon::korvanta::FaceProperty* key);
     int GetFaceCount() const { return face_count_; }
     // A face graph with one group per key, or an image face for an image definition.
     Qon::qxSmartPointer<Qon::Sg::qxGroup> Build();
