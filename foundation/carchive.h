@@ -396,6 +396,9 @@ private:
     uintptr_t m_nStackFloor = 0;
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
+    // What the file holds past the buffer's end, learnt when first asked after the archive last moved
+    // the file: a read asks before each list, and the file's position costs a call into the stream.
+    ULONGLONG m_nFileBeyondBuffer = ~0ull;
     CArchiveRecorder* m_pRecorder = nullptr;
     BYTE* m_lpScalarMax = nullptr; // end of the room scalars take without the slow path
     // While a recorded ReadObject reads its framing: the recorder, taken back before the new object's
