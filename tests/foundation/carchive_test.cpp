@@ -1041,6 +1041,15 @@ TEST_F(ArchiveTest, CreationFailuresAndTransientClasses)
             Load({0, 0}, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestTransient)); });
         },
         RUNTIME_CLASS(CNotSupportedException), "loading");
+    // Asked for inside an object's read, where a null tag lying whole in the buffer takes a shorter way.
+    CArcTestThrower::s_nFailure = CArcTestThrower::transientReference;
+    ExpectThrows(
+        [] {
+            Load(Concat({ClassRecord(0, "CArcTestThrower"), {0, 0}}),
+                 [](CArchive& ar) { ar.ReadObject(nullptr); });
+        },
+        RUNTIME_CLASS(CNotSupportedException), "loading inside an object");
+    CArcTestThrower::s_nFailure = CArcTestThrower::none;
 }
 
 TEST_F(ArchiveTest, TheObjectTableTakesTheRoomItIsToldCutToTheBytesLeft)
