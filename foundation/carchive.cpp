@@ -287,6 +287,7 @@ void CArchive::Flush()
 {
     if (m_pFile == nullptr)
         return;
+    m_nFileBeyondBuffer = ~0ull;
     if (IsLoading())
     {
         if (m_lpBufMax != m_lpBufCur)
@@ -304,6 +305,7 @@ void CArchive::FillBuffer(UINT nBytesNeeded)
     ULONGLONG nTotalNeeded = static_cast<ULONGLONG>(nBytesNeeded) + nUnused;
     if (m_pFile == nullptr)
         AfxThrowArchiveException(CArchiveException::endOfFile);
+    m_nFileBeyondBuffer = ~0ull;
     if (m_bDirectBuffer)
     {
         if (nUnused > 0)
@@ -402,6 +404,7 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
     }
     if (nMaxTemp == 0 || m_pFile == nullptr)
         return nMax - nMaxTemp;
+    m_nFileBeyondBuffer = ~0ull;
 
     // Whole buffers straight from the file.
     nTemp = nMaxTemp - (nMaxTemp % static_cast<UINT>(m_nBufSize));
@@ -459,10 +462,16 @@ ULONGLONG CArchive::GetBytesLeft()
         return nBuffered;
     try
     {
+        if (m_nFileBeyondBuffer != ~0ull)
+            return nBuffered + m_nFileBeyondBuffer;
         if (m_nFileLength == ~0ull)
             m_nFileLength = m_pFile->GetLength();
         ULONGLONG nPosition = m_pFile->GetPosition();
-        return nBuffered + (m_nFileLength > nPosition ? m_nFileLength - nPosition : 0);
+        ULONGLONG nBeyond = m_nFileLength > nPosition ? m_nFileLength - nPosition : 0;
+        // A store moves the file with every buffer it writes.
+        if (IsLoading())
+            m_nFileBeyondBuffer = nBeyond;
+        return nBuffered + nBeyond;
     }
     catch (CFileException* e)
     {

@@ -136,7 +136,11 @@ public:
         // Inside a running read (the object's own references, most calls) the top level's set-up,
         // cleanup and recording are all settled already.
         if (m_nReadDepth > 0 && m_pRecorder == nullptr) [[likely]]
+        {
+            if (TakeNullTag(pClassRefRequested))
+                return nullptr;
             return ReadObjectNested(pClassRefRequested);
+        }
         return ReadObjectOuter(pClassRefRequested);
     }
     void WriteClass(const CRuntimeClass* pClassRef);
@@ -245,6 +249,23 @@ private:
         PutBytes(&value, p, sizeof(T));
         m_lpBufCur = const_cast<BYTE*>(p) + sizeof(T);
         return *this;
+    }
+
+    // Most entities have no attributes and most elements no material: their references are null tags,
+    // taken here without the tag reader's call, where its direct path would take them (a tag whole in
+    // the buffer of a loading table, for a class that may be read).
+    bool TakeNullTag(const CRuntimeClass* pClassRefRequested)
+    {
+        const BYTE* p = m_lpBufCur;
+        if (ScalarEnd<WORD>(p) > reinterpret_cast<uintptr_t>(m_lpScalarMax) || m_pLoadArray == nullptr ||
+            !IsLoading() || (pClassRefRequested != nullptr && pClassRefRequested->m_wSchema == 0xFFFF))
+            return false;
+        WORD wTag;
+        std::memcpy(&wTag, p, sizeof wTag);
+        if (wTag != wNullTag)
+            return false;
+        m_lpBufCur = const_cast<BYTE*>(p) + sizeof wTag;
+        return true;
     }
 
     template <typename T> static uintptr_t ScalarEnd(const BYTE* p)
@@ -396,6 +417,9 @@ private:
     uintptr_t m_nStackFloor = 0;
     int m_nReadDepth = 0;
     ULONGLONG m_nFileLength = ~0ull; // length of a loading file, learnt once
+    // What the file holds past the buffer's end, learnt when first asked after the archive last moved
+    // the file: a read asks before each list, and the file's position costs a call into the stream.
+    ULONGLONG m_nFileBeyondBuffer = ~0ull;
     CArchiveRecorder* m_pRecorder = nullptr;
     BYTE* m_lpScalarMax = nullptr; // end of the room scalars take without the slow path
     // While a recorded ReadObject reads its framing: the recorder, taken back before the new object's

@@ -293,7 +293,7 @@ void CEntity::Erase()
     delete this;
 }
 
-void CEntity::RecordChange(bool bSnapshot)
+void CEntity::RecordAndAnnounceChange(bool bSnapshot)
 {
     if (CUndoOperation* pOperation = RecordingOperation(this))
         pOperation->RecordChange(this, bSnapshot);

@@ -9,6 +9,7 @@
 
 #include "foundation/CString.h"
 #include "foundation/cobject.h"
+#include "model/entity/changegeneration.h"
 #include "model/entity/smallblocks.h"
 #include "model/entity/validitypass.h"
 
@@ -139,7 +140,7 @@ public:
 
     void SetParent(CEntity* pParent);
     // Call before changing any persistent field, and only when the value changes.
-    void RecordChange(bool bSnapshot);
+    inline void RecordChange(bool bSnapshot);
     void NotifyChanged();
 
     bool IsAncestor(const CEntity* pCandidate) const;
@@ -260,6 +261,8 @@ protected:
     void SetAttributeContainer(CAttributeContainer* pAttributes);
 
 private:
+    // The undo record and the announcement RecordChange leaves out while a read links its objects.
+    void RecordAndAnnounceChange(bool bSnapshot);
     CAttributeContainer* FindAttributeContainer() const;
     // What SetParent set, wherever the class keeps it.
     CEntity* GetStoredParent() const;
@@ -344,6 +347,21 @@ private:
     // The scopes open on this thread.
     static inline thread_local int t_nActive = 0;
 };
+
+// Declared with the undo manager (model/undo/undomanager.h).
+extern bool g_bUndoRecording;
+
+// A read sets millions of links with recording off and every announcement held back: those move the
+// change count alone, without the calls of the whole recording.
+inline void CEntity::RecordChange(bool bSnapshot)
+{
+    if (!g_bUndoRecording && CReadLinks::IsActive())
+    {
+        model_changes::NoteChange();
+        return;
+    }
+    RecordAndAnnounceChange(bSnapshot);
+}
 
 // "Class (id)", "(NULL}" for null, "(Garbage)" when the object cannot tell its class.
 CString GetEntityDescription(const CEntity* pEntity);

@@ -86,7 +86,9 @@ public:
         none,
         badAlloc,
         lengthError,
-        fileException
+        fileException,
+        // Reads a reference asked for as a class that is never read (CArcTestTransient).
+        transientReference
     };
     static int s_nFailure;
     CArcTestThrower() { ++s_nLive; }

@@ -199,6 +199,9 @@ void CArcTestThrower::Serialize(CArchive& ar)
         throw std::length_error("vector");
     case fileException:
         AfxThrowFileException(CFileException::generic, 0, u"part");
+    case transientReference:
+        ar.ReadObject(RUNTIME_CLASS(CArcTestTransient));
+        break;
     default:
         break;
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -469,6 +470,88 @@ TEST_F(ArchiveTest, DiskFilesRoundTripThroughTheOwnBuffer)
     ExpectThrows([&] { ar >> extra; }, RUNTIME_CLASS(CArchiveException), "the end of the file");
     ar.Close();
     file.Close();
+    std::filesystem::remove(path);
+}
+
+// The bytes left are asked before every list a read makes; each way the archive moves through the file
+// must leave the answer true, asked before and after the move.
+TEST_F(ArchiveTest, TheBytesLeftFollowEveryWayTheReadMovesTheFile)
+{
+    constexpr UINT kSize = 4096;
+    constexpr UINT kBuffer = 256;
+    Bytes content(kSize);
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = BYTE(i * 13);
+    std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                 ("archive_bytes_left." + std::to_string(getpid()) + ".bin");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(content.data()), std::streamsize(content.size()));
+    }
+    struct Step
+    {
+        const char* what;
+        UINT nConsumed; // by the step
+        std::function<void(CArchive&)> move;
+    };
+    std::vector<BYTE> scratch(kSize);
+    const std::vector<Step> steps = {
+        {"a scalar that fills the buffer", 4,
+         [](CArchive& ar)
+         {
+             LONG l;
+             ar >> l;
+         }},
+        {"the rest of the buffer and two whole buffers straight from the file", kBuffer - 4 + 2 * kBuffer,
+         [&](CArchive& ar) { ar.Read(scratch.data(), kBuffer - 4 + 2 * kBuffer); }},
+        {"a scalar after the buffer ran dry", 2,
+         [](CArchive& ar)
+         {
+             WORD w;
+             ar >> w;
+         }},
+        {"a flush that gives back what the buffer held", 0, [](CArchive& ar) { ar.Flush(); }},
+        {"a block crossing the buffer's end", 300, [&](CArchive& ar) { ar.Read(scratch.data(), 300); }},
+        {"scalars over several fills", 8 * 100,
+         [](CArchive& ar)
+         {
+             for (int i = 0; i < 100; ++i)
+             {
+                 double d;
+                 ar >> d;
+             }
+         }},
+    };
+    const auto walk = [&](CArchive& ar, const char* file)
+    {
+        UINT nConsumed = 0;
+        EXPECT_EQ(ar.GetBytesLeft(), kSize) << file;
+        for (const Step& step : steps)
+        {
+            step.move(ar);
+            nConsumed += step.nConsumed;
+            EXPECT_EQ(ar.GetBytesLeft(), kSize - nConsumed) << file << ", after " << step.what;
+            EXPECT_EQ(ar.GetBytesLeft(), kSize - nConsumed) << file << ", asked again after " << step.what;
+        }
+        Bytes rest(kSize - nConsumed);
+        EXPECT_EQ(ar.Read(rest.data(), UINT(rest.size())), rest.size()) << file;
+        EXPECT_TRUE(std::equal(rest.begin(), rest.end(), content.begin() + nConsumed)) << file;
+        EXPECT_EQ(ar.GetBytesLeft(), 0u) << file;
+    };
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(CString(path.string().c_str()), CFile::modeRead | CFile::shareDenyWrite));
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kBuffer);
+        walk(ar, "a file on disk");
+        ar.Close();
+        file.Close();
+    }
+    {
+        Bytes copy = content;
+        CMemFile file(copy.data(), UINT(copy.size()));
+        CArchive ar(&file, CArchive::load | CArchive::bNoFlushOnDelete, kBuffer);
+        walk(ar, "a file in memory");
+    }
     std::filesystem::remove(path);
 }
 
@@ -958,6 +1041,15 @@ TEST_F(ArchiveTest, CreationFailuresAndTransientClasses)
             Load({0, 0}, [](CArchive& ar) { ar.ReadObject(RUNTIME_CLASS(CArcTestTransient)); });
         },
         RUNTIME_CLASS(CNotSupportedException), "loading");
+    // Asked for inside an object's read, where a null tag lying whole in the buffer takes a shorter way.
+    CArcTestThrower::s_nFailure = CArcTestThrower::transientReference;
+    ExpectThrows(
+        [] {
+            Load(Concat({ClassRecord(0, "CArcTestThrower"), {0, 0}}),
+                 [](CArchive& ar) { ar.ReadObject(nullptr); });
+        },
+        RUNTIME_CLASS(CNotSupportedException), "loading inside an object");
+    CArcTestThrower::s_nFailure = CArcTestThrower::none;
 }
 
 TEST_F(ArchiveTest, TheObjectTableTakesTheRoomItIsToldCutToTheBytesLeft)
