@@ -1,6 +1,7 @@
 #include "render/shaders/edgegroupshaderfancy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -20,6 +21,7 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxFrustCullTraversal.h"
 #include "foundation/cexception.h"
 #include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
@@ -147,6 +149,169 @@ private:
 Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
 {
     return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
+}
+
+// The window a tile of a picture narrows the frustum to, where the group reaches past it: an edge
+// group of a large model reaches into every tile, while most of its segments lie in one, so each
+// segment is tested as a bound of its own would be.
+class TileWindow
+{
+public:
+    explicit TileWindow(Qon::Sg::qxCommonTraversal* traversal)
+    {
+        auto* culling = dynamic_cast<Qon::Sg::qxFrustCullTraversal*>(traversal);
+        // A group found wholly inside has switched the test off for what lies below it.
+        if (!culling || !culling->hasCullWindow() ||
+            (culling->_modeMask & Qon::Sg::qxFrustCullTraversal::FRUST_CULL) == 0)
+            return;
+        culling_ = culling;
+        matrix_ = traversal->getCompositeMatrix();
+    }
+    bool Narrows() const { return culling_ != nullptr; }
+    // reach: the pixels a segment's drawing reaches past it, or negative for the window's own.
+    bool Misses(const Qon::Math::qxVec3f& a, const Qon::Math::qxVec3f& b, float reach) const
+    {
+        return culling_->missesSegment(a, b, matrix_, reach);
+    }
+
+private:
+    const Qon::Sg::qxFrustCullTraversal* culling_ = nullptr;
+    Qon::Math::qxMatrix44f matrix_;
+};
+
+// An indexed line geometry whose segments can be read: its indices, and where its positions lie.
+struct IndexedLines
+{
+    const unsigned char* indices = nullptr;
+    bool wide = false;
+    size_t segments = 0;
+    const unsigned char* positions = nullptr;
+    size_t stride = 0;
+    unsigned int vertices = 0;
+};
+
+bool ReadIndexedLines(const Qon::Attrs::qxGeometryAttr* geometry, IndexedLines* lines)
+{
+    const Qon::Gfx::qxIndexArray* indices = geometry ? geometry->getIndexArray() : nullptr;
+    const Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
+    if (!indices || !vertices || geometry->_primType != Qon::Gfx::QX_GFX_DRAW_LINES ||
+        geometry->_offset != 0 || !indices->getData() || !vertices->getData())
+        return false;
+    const Qon::Gfx::qxVertexLayout layout(vertices->getVertexFormat());
+    if (layout.position < 0 ||
+        Qon::Gfx::qxVertexLayout::elementSize(Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION, layout.format) !=
+            (int)sizeof(Qon::Math::qxVec3f))
+        return false;
+    lines->wide = indices->getWidth() == Qon::Gfx::qxIndexArray::k32Bit;
+    lines->indices = indices->getData();
+    lines->segments = std::min<size_t>(geometry->_numPrims, indices->getCount() / 2);
+    lines->positions = vertices->getData() + layout.position;
+    lines->stride = (size_t)layout.stride;
+    lines->vertices = vertices->getVertexCount();
+    return true;
+}
+
+unsigned int IndexAt(const IndexedLines& lines, size_t i)
+{
+    if (lines.wide)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, lines.indices + 4 * i, sizeof index);
+        return index;
+    }
+    uint16_t index = 0;
+    std::memcpy(&index, lines.indices + 2 * i, sizeof index);
+    return index;
+}
+
+// Whether segment i may reach into the window; one naming a vertex past the array is kept for the
+// drawing to refuse as it would have.
+bool SegmentReaches(const IndexedLines& lines, size_t i, const TileWindow& window, float reach)
+{
+    const unsigned int a = IndexAt(lines, 2 * i), b = IndexAt(lines, 2 * i + 1);
+    if (a >= lines.vertices || b >= lines.vertices)
+        return true;
+    Qon::Math::qxVec3f ends[2];
+    std::memcpy(&ends[0], lines.positions + (size_t)a * lines.stride, sizeof ends[0]);
+    std::memcpy(&ends[1], lines.positions + (size_t)b * lines.stride, sizeof ends[1]);
+    return !window.Misses(ends[0], ends[1], reach);
+}
+
+// The lines less the segments that lie wholly beyond the window, each style's segments in their order:
+// what a segment beyond the window would draw falls outside the tile. `reaches` holds how far each
+// geometry's lines reach past their segments, in pixels (negative: unknown). A geometry that keeps all
+// its segments, or cannot be read, is drawn as it is; one that keeps none is drawn with its first, so
+// that the frame's draws of each state keep their order (draws under one state are drawn together, at
+// that state's first draw).
+EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::StyledLines& lines,
+                                                const std::vector<float>& reaches, const TileWindow& window)
+{
+    std::vector<IndexedLines> readable(lines.size());
+    std::vector<size_t> first(lines.size() + 1, 0);
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        if (!ReadIndexedLines(lines[g].second.get(), &readable[g]))
+            readable[g] = IndexedLines{};
+        first[g + 1] = first[g] + readable[g].segments;
+    }
+    // Every segment's answer at its own place, on as many threads as the count gives.
+    std::vector<uint8_t> reached(first.back(), 1);
+    platform::RunInRuns(
+        first.back(), 16384,
+        [&](size_t begin, size_t end)
+        {
+            size_t g = (size_t)(std::upper_bound(first.begin(), first.end(), begin) - first.begin()) - 1;
+            for (size_t at = begin; at < end; ++at)
+            {
+                while (at >= first[g + 1])
+                    ++g;
+                reached[at] = SegmentReaches(readable[g], at - first[g], window, reaches[g]) ? 1 : 0;
+            }
+        });
+    EdgeGroupShaderFancy::StyledLines narrowed;
+    narrowed.reserve(lines.size());
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        const IndexedLines& read = readable[g];
+        uint8_t* answers = reached.data() + first[g];
+        size_t kept = (size_t)std::count(answers, answers + read.segments, uint8_t{1});
+        if (!read.indices || kept == read.segments)
+        {
+            narrowed.push_back(lines[g]);
+            continue;
+        }
+        if (kept == 0)
+        {
+            answers[0] = 1;
+            kept = 1;
+        }
+        Qon::qxSmartPointer<Qon::Gfx::qxIndexArray> indices;
+        indices.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
+        Qon::Gfx::qxComponentEditInfo edit;
+        const int width = read.wide ? Qon::Gfx::qxIndexArray::k32Bit : Qon::Gfx::qxIndexArray::k16Bit;
+        if (!indices->configure((unsigned int)(2 * kept), 0, width, nullptr) ||
+            indices->lock(&edit) != Qon::kSuccess)
+        {
+            narrowed.push_back(lines[g]);
+            continue;
+        }
+        const size_t size = read.wide ? 4 : 2;
+        auto* out = static_cast<unsigned char*>(edit._data);
+        for (size_t i = 0; i < read.segments; ++i)
+            if (answers[i])
+            {
+                std::memcpy(out, read.indices + 2 * i * size, 2 * size);
+                out += 2 * size;
+            }
+        indices->unlock(&edit, 0);
+        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+        geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+        geometry->setVertexArray(lines[g].second->getVertexArray());
+        geometry->configureIndexArray(indices.get());
+        geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)kept, 0, 0);
+        narrowed.emplace_back(lines[g].first, std::move(geometry));
+    }
+    return narrowed;
 }
 } // namespace
 
@@ -331,14 +496,14 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
     if (found != kept_.end() && found->second.edges.get() == edge_group->_edgeList &&
         found->second.view == view)
     {
-        DrawLines(found->second.lines, edge_group, traversal);
+        DrawKeptLines(found->second.lines, edge_group, traversal);
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
     }
     KeptLines& kept = kept_[edge_group];
     kept.edges = edge_group->_edgeList;
     kept.view = view;
     kept.lines = FirstLines(edge_group, traversal);
-    DrawLines(kept.lines, edge_group, traversal);
+    DrawKeptLines(kept.lines, edge_group, traversal);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
 }
 
@@ -786,6 +951,49 @@ EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::MakeLines(const EdgeBuck
     return lines;
 }
 
+int EdgeGroupShaderFancy::DrawnWidth(const EdgeStyle& style, const EdgeProperty& key)
+{
+    // A stored width beyond the widest line kept is drawn at it.
+    int width = std::min<int>(style.width, kLineWidthMax);
+    if (key.highlighted && width <= 1)
+        width = kSelectedMinWidth;
+    return width;
+}
+
+void EdgeGroupShaderFancy::DrawKeptLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                                         Qon::Sg::qxCommonTraversal* traversal)
+{
+    // The lines are the whole picture's, decided once for every tile; each tile draws those that
+    // reach into it.
+    const TileWindow window(traversal);
+    if (!window.Narrows() || !attr_factory_)
+    {
+        DrawLines(lines, edge_group, traversal);
+        return;
+    }
+    // A line reaches half its width past its segment on either side, and past its ends at most the
+    // half width's diagonal. Each style draws at a width of its own where it has one, else at the
+    // width around it; one kept in force over everything inside it wins over both.
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    const Qon::Sg::qxAttrStack* widths =
+        stack_mgr ? stack_mgr->getStack(Qon::Attrs::qxLineWidthAttr::getClassTypeSafe(), 0) : nullptr;
+    const auto* around =
+        widths ? dynamic_cast<const Qon::Attrs::qxLineWidthAttr*>(widths->getTopOrDefault()) : nullptr;
+    const bool overridden =
+        widths && widths->_cachedOverride >= 0 && widths->_cachedOverride < widths->getDepth();
+    std::vector<float> reaches(lines.size(), -1.0f);
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        const int width = DrawnWidth(lines[g].first, edge_group->_edgeProperty);
+        const Qon::Attrs::qxLineWidthAttr* drawn = around;
+        if (width > 1 && !overridden)
+            drawn = attr_factory_->GetLineWidth(width);
+        if (drawn && std::isfinite(drawn->_width) && drawn->_width > 0.0f)
+            reaches[g] = std::ceil(0.75f * drawn->_width) + 2.0f;
+    }
+    DrawLines(LinesInWindow(lines, reaches, window), edge_group, traversal);
+}
+
 void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
                                      Qon::Sg::qxCommonTraversal* traversal)
 {
@@ -837,10 +1045,7 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
             if (Qon::Attrs::qxAttr* state = attr_factory_->GetState(kStateLineStipple, true))
                 attr_list->append(state);
         }
-        // A stored width beyond the widest line kept is drawn at it.
-        int width = std::min<int>(style.width, kLineWidthMax);
-        if (key.highlighted && width <= 1)
-            width = kSelectedMinWidth;
+        const int width = DrawnWidth(style, key);
         if (width > 1)
         {
             if (Qon::Attrs::qxAttr* width_attr = attr_factory_->GetLineWidth(width))

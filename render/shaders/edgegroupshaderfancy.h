@@ -85,6 +85,11 @@ private:
                             const std::vector<EdgeShape>* kept, StyledLines* lines);
     void DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
                    Qon::Sg::qxCommonTraversal* traversal);
+    // The width a style's lines are given (above 1: a width attribute of their own).
+    static int DrawnWidth(const EdgeStyle& style, const Qon::korvanta::EdgeProperty& key);
+    // The kept lines, less those that reach no pixel of the frame's tile.
+    void DrawKeptLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                       Qon::Sg::qxCommonTraversal* traversal);
 
     AttributeFactory* attr_factory_;
     Qon::qxSmartPointer<Qon::korvanta::GeometryShader> geometry_shader_;

@@ -354,6 +354,110 @@ TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
     }
 }
 
+// A picture drawn in tiles decides its groups' lines once for every tile; a tile, whose window
+// narrows the frustum, draws only the segments that may reach into it, and those land where the
+// camera puts them, as in the whole picture. The window reaches 20 pixels past the tile, as for the
+// widest line a context draws; each line is tested against the tile widened by its own reach.
+TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
+{
+    library_.edge_group_shader_ = simple_;
+    delete fancy_;
+    fancy_ = new EdgeGroupShaderFancy(factory_.get(), true);
+    library_.edge_group_shader_ = fancy_;
+    Orthographic();
+    // The tile: the view's left half above its lowest quarter (x < 0 and y > -32, a unit a pixel).
+    struct Segment
+    {
+        const char* what;
+        P a, b;
+        bool selected;
+        bool reaches;
+    };
+    const Segment segments[] = {
+        {"inside", P(-50.25, 20.25, 0), P(-20.25, 20.25, 0), false, true},
+        {"wholly right of it", P(30.25, 30.25, 0), P(50.25, 30.25, 0), false, false},
+        {"wholly below it", P(-50.25, -50.25, 0), P(-10.25, -50.25, 0), false, false},
+        {"crossing its right side", P(-20.25, -10.25, 0), P(40.25, -10.25, 0), false, true},
+        {"crossing its lower side", P(-40.25, -60.25, 0), P(-40.25, 0.25, 0), false, true},
+        {"right of it and below it", P(10.25, -60.25, 0), P(60.25, -40.25, 0), false, false},
+        {"along its upper edge, inside", P(-60.25, 60.25, 0), P(-5.25, 60.25, 0), false, true},
+        {"10 pixels right of it, within the window's reach", P(10.25, 0.25, 0), P(10.25, 40.25, 0), false,
+         false},
+        {"a wide line a quarter pixel right of it, reaching in", P(0.25, 5.25, 0), P(0.25, 45.25, 0), true,
+         true},
+    };
+    int reaching = 0;
+    for (const Segment& segment : segments)
+    {
+        E(segment.a, segment.b)->SetSelectedFlag(segment.selected);
+        reaching += segment.reaches ? 1 : 0;
+    }
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    auto segmentsDrawnSince = [&](int first)
+    {
+        unsigned int drawn = 0;
+        for (int g = first; g < GeometryCount(); ++g)
+            drawn += static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g))->_numPrims;
+        return drawn;
+    };
+    auto pointAt = [&](const Segment& segment, float t)
+    {
+        auto along = [t](double a, double b) { return (float)(a + (b - a) * t); };
+        return Project(qxVec3f(along(segment.a.X(), segment.b.X()), along(segment.a.Y(), segment.b.Y()),
+                               along(segment.a.Z(), segment.b.Z())));
+    };
+    auto inTile = [](const qxVec3f& at) { return at.x < kSize / 2 && at.y > kSize / 4; };
+
+    // The whole picture first, then the tile from the lines it kept, then the whole picture again.
+    const std::vector<unsigned char> whole = Frame(graph.get());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(segmentsDrawnSince(0), std::size(segments));
+    constexpr float kReach = 20.0f, kPixel = 2.0f / kSize;
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f - kReach * kPixel, kReach * kPixel, -0.5f - kReach * kPixel,
+                                          1.0f + kReach * kPixel));
+    ASSERT_TRUE(traversal_->setCullWindowPixels(kPixel, kPixel, kReach));
+    const int before = GeometryCount();
+    const std::vector<unsigned char> tile = Frame(graph.get());
+    traversal_->clearCullWindow();
+    EXPECT_EQ(segmentsDrawnSince(before), (unsigned int)reaching);
+    const int again = GeometryCount();
+    EXPECT_EQ(Frame(graph.get()), whole);
+    EXPECT_EQ(segmentsDrawnSince(again), std::size(segments));
+
+    int same = 0, pixels = 0;
+    for (int y = kSize / 4 + 1; y < kSize; ++y)
+        for (int x = 0; x < kSize / 2; ++x)
+        {
+            ++pixels;
+            same += At(tile, x, y) == At(whole, x, y);
+        }
+    EXPECT_EQ(same, pixels);
+    for (const Segment& segment : segments)
+        for (float t : {0.1f, 0.5f, 0.9f})
+        {
+            const qxVec3f at = pointAt(segment, t);
+            SCOPED_TRACE(std::string(segment.what) + " at " + std::to_string(t));
+            EXPECT_TRUE(segment.selected ? ColourNear(whole, at.x, at.y, kHighlight)
+                                         : ColourNear(whole, at.x, at.y, kForeground));
+            if (inTile(at))
+            {
+                EXPECT_TRUE(segment.selected ? ColourNear(tile, at.x, at.y, kHighlight)
+                                             : ColourNear(tile, at.x, at.y, kForeground));
+            }
+            else if (!segment.reaches)
+            {
+                EXPECT_FALSE(Lit(tile, (int)at.x, (int)at.y));
+            }
+        }
+    // The wide line's left side lies in the tile's last column.
+    const qxVec3f wide = pointAt(segments[std::size(segments) - 1], 0.5f);
+    EXPECT_TRUE(Lit(whole, kSize / 2 - 1, (int)wide.y));
+    EXPECT_TRUE(Lit(tile, kSize / 2 - 1, (int)wide.y));
+}
+
 TEST_F(FancyShaderTest, SelectedGroupIsNeverThinnerThanTwoPixels)
 {
     CEdge* chosen = E(P(-30, 10.25, 0), P(30, 10.25, 0));
