@@ -383,6 +383,7 @@ TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
         {"along its upper edge, inside", P(-60.25, 60.25, 0), P(-5.25, 60.25, 0), false, true},
         {"10 pixels right of it, within the window's reach", P(10.25, 0.25, 0), P(10.25, 40.25, 0), false,
          false},
+        {"a wide line inside", P(-30.25, -20.25, 0), P(-10.25, -20.25, 0), true, true},
         {"a wide line a quarter pixel right of it, reaching in", P(0.25, 5.25, 0), P(0.25, 45.25, 0), true,
          true},
     };
