@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -254,10 +255,13 @@ EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::Styl
             readable[g] = IndexedLines{};
         first[g + 1] = first[g] + readable[g].segments;
     }
-    // Every segment's answer at its own place, on as many threads as the count gives.
-    std::vector<uint8_t> reached(first.back(), 1);
+    // Every segment's answer, a bit at its own place, on as many threads as the count gives: each run
+    // writes whole words of its own.
+    constexpr size_t kRun = 16384;
+    static_assert(kRun % 64 == 0);
+    std::vector<uint64_t> reached((first.back() + 63) / 64, 0);
     platform::RunInRuns(
-        first.back(), 16384,
+        first.back(), kRun,
         [&](size_t begin, size_t end)
         {
             size_t g = (size_t)(std::upper_bound(first.begin(), first.end(), begin) - first.begin()) - 1;
@@ -265,26 +269,27 @@ EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::Styl
             {
                 while (at >= first[g + 1])
                     ++g;
-                reached[at] = SegmentReaches(readable[g], at - first[g], window, reaches[g]) ? 1 : 0;
+                if (SegmentReaches(readable[g], at - first[g], window, reaches[g]))
+                    reached[at / 64] |= uint64_t{1} << (at % 64);
             }
         });
+    auto reaches_at = [&](size_t at) { return ((reached[at / 64] >> (at % 64)) & 1u) != 0; };
     EdgeGroupShaderFancy::StyledLines narrowed;
     narrowed.reserve(lines.size());
     for (size_t g = 0; g < lines.size(); ++g)
     {
         const IndexedLines& read = readable[g];
-        uint8_t* answers = reached.data() + first[g];
-        size_t kept = (size_t)std::count(answers, answers + read.segments, uint8_t{1});
+        size_t kept = 0;
+        for (size_t i = 0; i < read.segments; ++i)
+            kept += reaches_at(first[g] + i) ? 1 : 0;
         if (!read.indices || kept == read.segments)
         {
             narrowed.push_back(lines[g]);
             continue;
         }
-        if (kept == 0)
-        {
-            answers[0] = 1;
+        const bool none = kept == 0;
+        if (none)
             kept = 1;
-        }
         Qon::qxSmartPointer<Qon::Gfx::qxIndexArray> indices;
         indices.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
         Qon::Gfx::qxComponentEditInfo edit;
@@ -298,7 +303,7 @@ EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::Styl
         const size_t size = read.wide ? 4 : 2;
         auto* out = static_cast<unsigned char*>(edit._data);
         for (size_t i = 0; i < read.segments; ++i)
-            if (answers[i])
+            if (reaches_at(first[g] + i) || (none && i == 0))
             {
                 std::memcpy(out, read.indices + 2 * i * size, 2 * size);
                 out += 2 * size;
@@ -991,11 +996,23 @@ void EdgeGroupShaderFancy::DrawKeptLines(const StyledLines& lines, Qon::korvanta
         if (drawn && std::isfinite(drawn->_width) && drawn->_width > 0.0f)
             reaches[g] = std::ceil(0.75f * drawn->_width) + 2.0f;
     }
-    DrawLines(LinesInWindow(lines, reaches, window), edge_group, traversal);
+    // The narrowed lines serve this frame alone: they go at the next frame, whose traversal no longer
+    // holds the draws made of them, so that each tile's copies take the pages the tile before freed.
+    const Qon::korvanta::FrameInfo* frame_info = Qon::korvanta::FrameInfo::GetFrameInfo(traversal);
+    const int frame = frame_info ? frame_info->frame_number_ : 0;
+    if (frame != tile_frame_)
+    {
+        tile_lines_.clear();
+        tile_frame_ = frame;
+    }
+    StyledLines narrowed = LinesInWindow(lines, reaches, window);
+    DrawLines(narrowed, edge_group, traversal, false);
+    tile_lines_.insert(tile_lines_.end(), std::make_move_iterator(narrowed.begin()),
+                       std::make_move_iterator(narrowed.end()));
 }
 
 void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
-                                     Qon::Sg::qxCommonTraversal* traversal)
+                                     Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader)
 {
     if (!edge_group || !traversal)
     {
@@ -1055,7 +1072,8 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPushAttr(attr_list->get(i));
 
-        geometry_attrs_->append(geometry.get());
+        if (kept_by_shader)
+            geometry_attrs_->append(geometry.get());
         geometry_shader_->addGeometryAttr(geometry.get());
         traversal->dispatch(geometry_shader_.get());
 

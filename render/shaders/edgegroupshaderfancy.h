@@ -63,6 +63,8 @@ public:
     // gathered draws can use them until the next frame replaces the shader.
     Qon::Attrs::qxAttrList* geometry_attrs() const { return geometry_attrs_.get(); }
     bool keeps_lines() const { return keeps_lines_; }
+    // The lines the last frame drawn in a tile drew from the kept ones, narrowed to the tile.
+    const StyledLines& tile_lines() const { return tile_lines_; }
 
 private:
     // The lines a group was drawn with, and the view they were decided for.
@@ -83,8 +85,10 @@ private:
     // cannot be made.
     static bool DecideLines(const EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
                             const std::vector<EdgeShape>* kept, StyledLines* lines);
+    // kept_by_shader: the geometries are kept with the shader's own (geometry_attrs), else by the
+    // caller for as long as the frame's draws may use them.
     void DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
-                   Qon::Sg::qxCommonTraversal* traversal);
+                   Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader = true);
     // The width a style's lines are given (above 1: a width attribute of their own).
     static int DrawnWidth(const EdgeStyle& style, const Qon::korvanta::EdgeProperty& key);
     // The kept lines, less those that reach no pixel of the frame's tile.
@@ -96,6 +100,8 @@ private:
     Qon::qxSmartPointer<Qon::Attrs::qxAttrList> geometry_attrs_;
     bool keeps_lines_;
     std::unordered_map<const Qon::korvanta::EdgeGroup*, KeptLines> kept_;
+    StyledLines tile_lines_;
+    int tile_frame_ = -1;
 };
 
 } // namespace korvanta::graphics

@@ -404,6 +404,13 @@ TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
             drawn += static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g))->_numPrims;
         return drawn;
     };
+    auto segmentsOfTheTile = [&]
+    {
+        unsigned int drawn = 0;
+        for (const auto& [style, geometry] : fancy_->tile_lines())
+            drawn += geometry->_numPrims;
+        return drawn;
+    };
     auto pointAt = [&](const Segment& segment, float t)
     {
         auto along = [t](double a, double b) { return (float)(a + (b - a) * t); };
@@ -423,7 +430,8 @@ TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
     const int before = GeometryCount();
     const std::vector<unsigned char> tile = Frame(graph.get());
     traversal_->clearCullWindow();
-    EXPECT_EQ(segmentsDrawnSince(before), (unsigned int)reaching);
+    EXPECT_EQ(segmentsOfTheTile(), (unsigned int)reaching);
+    EXPECT_EQ(GeometryCount(), before) << "the tile's lines are not kept past the frame";
     const int again = GeometryCount();
     EXPECT_EQ(Frame(graph.get()), whole);
     EXPECT_EQ(segmentsDrawnSince(again), std::size(segments));
