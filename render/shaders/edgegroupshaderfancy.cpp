@@ -238,14 +238,82 @@ bool SegmentReaches(const IndexedLines& lines, size_t i, const TileWindow& windo
     return !window.Misses(ends[0], ends[1], reach);
 }
 
+// The runs of a geometry's segments a tile draws, [first, first + count), in their order: those that
+// reach into the window, joined across the shortest gaps between them when there would be more than
+// kTileRunsMax. A segment beyond the window draws no pixel of the tile, so a joined gap changes no
+// pixel, while each run is a draw of its own. Never more than twice the bound are held at once.
+struct SegmentRun
+{
+    size_t first = 0;
+    size_t count = 0;
+};
+
+void JoinShortestGaps(std::vector<SegmentRun>* runs, size_t most)
+{
+    if (runs->size() <= most)
+        return;
+    std::vector<size_t> gaps(runs->size() - 1);
+    for (size_t r = 0; r + 1 < runs->size(); ++r)
+        gaps[r] = (*runs)[r + 1].first - ((*runs)[r].first + (*runs)[r].count);
+    // The longest gap joined, and how many as long are joined from the left, so that ties join the
+    // same gaps whatever the order the selection leaves them in.
+    const size_t joins = runs->size() - most;
+    std::vector<size_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + (std::ptrdiff_t)(joins - 1), sorted.end());
+    const size_t longest = sorted[joins - 1];
+    size_t shorter = 0;
+    for (size_t gap : gaps)
+        shorter += gap < longest ? 1 : 0;
+    size_t as_long = joins - shorter;
+    std::vector<SegmentRun> joined;
+    joined.reserve(most);
+    joined.push_back(runs->front());
+    for (size_t r = 1; r < runs->size(); ++r)
+    {
+        const size_t gap = gaps[r - 1];
+        const bool join = gap < longest || (gap == longest && as_long > 0);
+        if (gap == longest && join)
+            --as_long;
+        if (join)
+            joined.back().count = (*runs)[r].first + (*runs)[r].count - joined.back().first;
+        else
+            joined.push_back((*runs)[r]);
+    }
+    runs->swap(joined);
+}
+
+template <class Reaches>
+std::vector<SegmentRun> RunsReaching(size_t segments, const Reaches& reaches, size_t most)
+{
+    std::vector<SegmentRun> runs;
+    runs.reserve(2 * most + 1);
+    for (size_t i = 0; i < segments; ++i)
+    {
+        if (!reaches(i))
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().count == i)
+            ++runs.back().count;
+        else
+        {
+            if (runs.size() == 2 * most)
+                JoinShortestGaps(&runs, most);
+            runs.push_back({i, 1});
+        }
+    }
+    JoinShortestGaps(&runs, most);
+    return runs;
+}
+
 // The lines less the segments that lie wholly beyond the window, each style's segments in their order:
 // what a segment beyond the window would draw falls outside the tile. `reaches` holds how far each
-// geometry's lines reach past their segments, in pixels (negative: unknown). A geometry that keeps all
-// its segments, or cannot be read, is drawn as it is; one that keeps none is drawn with its first, so
-// that the frame's draws of each state keep their order (draws under one state are drawn together, at
-// that state's first draw).
+// geometry's lines reach past their segments, in pixels (negative: unknown). The tile draws each
+// geometry's runs from its own arrays, which are not copied: `together` tells how many of the entries
+// made, one a run, draw under each style. A geometry that keeps all its segments, or cannot be read,
+// is drawn as it is; one that keeps none is drawn with its first, so that the frame's draws of each
+// state keep their order (draws under one state are drawn together, at that state's first draw).
 EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::StyledLines& lines,
-                                                const std::vector<float>& reaches, const TileWindow& window)
+                                                const std::vector<float>& reaches, const TileWindow& window,
+                                                std::vector<size_t>* together)
 {
     std::vector<IndexedLines> readable(lines.size());
     std::vector<size_t> first(lines.size() + 1, 0);
@@ -273,48 +341,39 @@ EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::Styl
                     reached[at / 64] |= uint64_t{1} << (at % 64);
             }
         });
-    auto reaches_at = [&](size_t at) { return ((reached[at / 64] >> (at % 64)) & 1u) != 0; };
     EdgeGroupShaderFancy::StyledLines narrowed;
     narrowed.reserve(lines.size());
+    together->clear();
+    together->reserve(lines.size());
     for (size_t g = 0; g < lines.size(); ++g)
     {
         const IndexedLines& read = readable[g];
-        size_t kept = 0;
-        for (size_t i = 0; i < read.segments; ++i)
-            kept += reaches_at(first[g] + i) ? 1 : 0;
-        if (!read.indices || kept == read.segments)
+        auto reaches_at = [&](size_t i)
+        {
+            const size_t at = first[g] + i;
+            return ((reached[at / 64] >> (at % 64)) & 1u) != 0;
+        };
+        std::vector<SegmentRun> runs =
+            RunsReaching(read.segments, reaches_at, EdgeGroupShaderFancy::kTileRunsMax);
+        if (!read.indices || (runs.size() == 1 && runs[0].count == read.segments))
         {
             narrowed.push_back(lines[g]);
+            together->push_back(1);
             continue;
         }
-        const bool none = kept == 0;
-        if (none)
-            kept = 1;
-        Qon::qxSmartPointer<Qon::Gfx::qxIndexArray> indices;
-        indices.adopt(Qon::Gfx::qxIndexArray::_instantiateFromPool(nullptr));
-        Qon::Gfx::qxComponentEditInfo edit;
-        const int width = read.wide ? Qon::Gfx::qxIndexArray::k32Bit : Qon::Gfx::qxIndexArray::k16Bit;
-        if (!indices->configure((unsigned int)(2 * kept), 0, width, nullptr) ||
-            indices->lock(&edit) != Qon::kSuccess)
+        if (runs.empty())
+            runs.push_back({0, 1});
+        for (const SegmentRun& run : runs)
         {
-            narrowed.push_back(lines[g]);
-            continue;
+            Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+            geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+            geometry->setVertexArray(lines[g].second->getVertexArray());
+            geometry->configureIndexArray(lines[g].second->getIndexArray());
+            geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)run.count,
+                                         (unsigned int)(2 * run.first), 0);
+            narrowed.emplace_back(lines[g].first, std::move(geometry));
         }
-        const size_t size = read.wide ? 4 : 2;
-        auto* out = static_cast<unsigned char*>(edit._data);
-        for (size_t i = 0; i < read.segments; ++i)
-            if (reaches_at(first[g] + i) || (none && i == 0))
-            {
-                std::memcpy(out, read.indices + 2 * i * size, 2 * size);
-                out += 2 * size;
-            }
-        indices->unlock(&edit, 0);
-        Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
-        geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
-        geometry->setVertexArray(lines[g].second->getVertexArray());
-        geometry->configureIndexArray(indices.get());
-        geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)kept, 0, 0);
-        narrowed.emplace_back(lines[g].first, std::move(geometry));
+        together->push_back(runs.size());
     }
     return narrowed;
 }
@@ -996,8 +1055,8 @@ void EdgeGroupShaderFancy::DrawKeptLines(const StyledLines& lines, Qon::korvanta
         if (drawn && std::isfinite(drawn->_width) && drawn->_width > 0.0f)
             reaches[g] = std::ceil(0.75f * drawn->_width) + 2.0f;
     }
-    // The narrowed lines serve this frame alone: they go at the next frame, whose traversal no longer
-    // holds the draws made of them, so that each tile's copies take the pages the tile before freed.
+    // The runs serve this frame alone: they go at the next frame, whose traversal no longer holds the
+    // draws made of them.
     const Qon::korvanta::FrameInfo* frame_info = Qon::korvanta::FrameInfo::GetFrameInfo(traversal);
     const int frame = frame_info ? frame_info->frame_number_ : 0;
     if (frame != tile_frame_)
@@ -1005,14 +1064,16 @@ void EdgeGroupShaderFancy::DrawKeptLines(const StyledLines& lines, Qon::korvanta
         tile_lines_.clear();
         tile_frame_ = frame;
     }
-    StyledLines narrowed = LinesInWindow(lines, reaches, window);
-    DrawLines(narrowed, edge_group, traversal, false);
+    std::vector<size_t> together;
+    StyledLines narrowed = LinesInWindow(lines, reaches, window, &together);
+    DrawLines(narrowed, edge_group, traversal, false, &together);
     tile_lines_.insert(tile_lines_.end(), std::make_move_iterator(narrowed.begin()),
                        std::make_move_iterator(narrowed.end()));
 }
 
 void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
-                                     Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader)
+                                     Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader,
+                                     const std::vector<size_t>* together)
 {
     if (!edge_group || !traversal)
     {
@@ -1039,8 +1100,13 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
     if (!geometry_attrs_)
         geometry_attrs_.adopt(Qon::Attrs::qxAttrList::_instantiateFromPool(nullptr));
     const EdgeProperty& key = edge_group->_edgeProperty;
-    for (const auto& [style, geometry] : lines)
+    size_t next = 0;
+    for (size_t drawn = 0; next < lines.size(); ++drawn)
     {
+        const size_t from = next;
+        const size_t share = together && drawn < together->size() ? (*together)[drawn] : 1;
+        next = std::min(lines.size(), from + std::max<size_t>(share, 1));
+        const EdgeStyle& style = lines[from].first;
         Qon::Attrs::qxColorAttr* color_attr = nullptr;
         if (style.color_index == -1)
         {
@@ -1072,16 +1138,20 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPushAttr(attr_list->get(i));
 
-        if (kept_by_shader)
-            geometry_attrs_->append(geometry.get());
-        geometry_shader_->addGeometryAttr(geometry.get());
+        for (size_t g = from; g < next; ++g)
+        {
+            if (kept_by_shader)
+                geometry_attrs_->append(lines[g].second.get());
+            geometry_shader_->addGeometryAttr(lines[g].second.get());
+        }
         traversal->dispatch(geometry_shader_.get());
 
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPopAttr(attr_list->get(i));
         // The list holds no references: the factory keeps the attributes.
         attr_list->resizeAndSetCount(0, (int)sizeof(Qon::Attrs::qxAttr*));
-        geometry_shader_->removeGeometryAttr(0);
+        for (size_t g = from; g < next; ++g)
+            geometry_shader_->removeGeometryAttr(0);
     }
 }
 

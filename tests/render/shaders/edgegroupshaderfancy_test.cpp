@@ -467,6 +467,96 @@ TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
     EXPECT_TRUE(Lit(tile, kSize / 2 - 1, (int)wide.y));
 }
 
+// A tile draws its segments as runs of the kept arrays, which it does not copy: more runs than a
+// tile draws of one geometry are joined across gaps, whose segments land outside the tile. Every
+// segment reaching into the tile is drawn, in the kept order, and the tile shows what the whole
+// picture shows there.
+TEST_F(FancyShaderTest, ATileDrawsItsSegmentsAsFewRunsOfTheKeptArrays)
+{
+    library_.edge_group_shader_ = simple_;
+    delete fancy_;
+    fancy_ = new EdgeGroupShaderFancy(factory_.get(), true);
+    library_.edge_group_shader_ = fancy_;
+    Orthographic();
+    // The tile as in the test above: x < 0 and y > -32. One segment in it, then one to five beyond
+    // its right side (past the widest reach), over and over: many more runs than a tile draws.
+    constexpr int kRows = 40;
+    int placed = 0;
+    auto place = [&](bool inside)
+    {
+        const int row = placed % kRows, column = placed / kRows;
+        const double y = -20.25 + 2.0 * row, x = inside ? -60.25 + 1.5 * column : 24.25 + 1.5 * column;
+        E(P(x, y, 0), P(x + 1.0, y, 0));
+        ++placed;
+    };
+    for (int run = 0; run < 150; ++run)
+    {
+        place(true);
+        for (int gap = 0; gap <= run % 5; ++gap)
+            place(false);
+    }
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    const std::vector<unsigned char> whole = Frame(graph.get());
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(GeometryCount(), 1);
+    const auto* kept = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(0));
+    ASSERT_EQ(kept->_numPrims, (unsigned int)placed);
+    // Which of the kept segments reach into the tile, in the kept order, and how many runs they make.
+    std::vector<bool> inside(kept->_numPrims);
+    size_t exact_runs = 0;
+    for (unsigned int i = 0; i < kept->_numPrims; ++i)
+    {
+        qxVec3f a, b;
+        ASSERT_TRUE(kept->getVertexArray()->getPosition(kept->getIndexArray()->getIndex(2 * i), a));
+        ASSERT_TRUE(kept->getVertexArray()->getPosition(kept->getIndexArray()->getIndex(2 * i + 1), b));
+        inside[i] = a.x < 0.0f && b.x < 0.0f;
+        exact_runs += inside[i] && (i == 0 || !inside[i - 1]) ? 1 : 0;
+    }
+    ASSERT_GT(exact_runs, 2 * EdgeGroupShaderFancy::kTileRunsMax);
+
+    constexpr float kReach = 20.0f, kPixel = 2.0f / kSize;
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f - kReach * kPixel, kReach * kPixel, -0.5f - kReach * kPixel,
+                                          1.0f + kReach * kPixel));
+    ASSERT_TRUE(traversal_->setCullWindowPixels(kPixel, kPixel, kReach));
+    const std::vector<unsigned char> tile = Frame(graph.get());
+    traversal_->clearCullWindow();
+
+    const EdgeGroupShaderFancy::StyledLines& runs = fancy_->tile_lines();
+    EXPECT_LE(runs.size(), EdgeGroupShaderFancy::kTileRunsMax);
+    std::vector<bool> drawn(kept->_numPrims, false);
+    unsigned int end = 0, segments = 0;
+    for (const auto& [style, run] : runs)
+    {
+        EXPECT_EQ(run->getIndexArray(), kept->getIndexArray()) << "a run draws from the kept indices";
+        EXPECT_EQ(run->getVertexArray(), kept->getVertexArray());
+        ASSERT_EQ(run->_offset % 2, 0u);
+        const unsigned int first = run->_offset / 2;
+        EXPECT_GE(first, end) << "the runs keep the kept order";
+        ASSERT_LE(first + run->_numPrims, kept->_numPrims);
+        for (unsigned int i = first; i < first + run->_numPrims; ++i)
+            drawn[i] = true;
+        end = first + run->_numPrims;
+        segments += run->_numPrims;
+    }
+    for (unsigned int i = 0; i < kept->_numPrims; ++i)
+        EXPECT_TRUE(drawn[i] || !inside[i]) << "segment " << i;
+    EXPECT_LT(segments, kept->_numPrims) << "the tile draws fewer segments than the picture";
+
+    int same = 0, pixels = 0, lit = 0;
+    for (int y = kSize / 4 + 1; y < kSize; ++y)
+        for (int x = 0; x < kSize / 2; ++x)
+        {
+            ++pixels;
+            same += At(tile, x, y) == At(whole, x, y);
+            lit += Lit(whole, x, y);
+        }
+    EXPECT_EQ(same, pixels);
+    EXPECT_GE(lit, (int)exact_runs) << "each segment inside shows in the whole picture";
+}
+
 TEST_F(FancyShaderTest, SelectedGroupIsNeverThinnerThanTwoPixels)
 {
     CEdge* chosen = E(P(-30, 10.25, 0), P(30, 10.25, 0));
