@@ -96,6 +96,9 @@ struct Scene::Impl
     unsigned int picture = 0;
     bool has_cull_window = false;
     float cull_window[4] = {-1.0f, 1.0f, -1.0f, 1.0f};
+    // One pixel's width and height in the window's coordinates and the pixels it reaches past the
+    // tile; no pixel size: unknown.
+    float cull_pixels[3] = {0.0f, 0.0f, 0.0f};
     // The picture whose tiles the edge shader's kept lines belong to.
     unsigned int lines_picture = 0;
     SceneGraph scene_graph;
@@ -194,11 +197,20 @@ void Scene::SetCullWindow(float left, float right, float bottom, float top)
     impl_->cull_window[1] = right;
     impl_->cull_window[2] = bottom;
     impl_->cull_window[3] = top;
+    impl_->cull_pixels[0] = impl_->cull_pixels[1] = impl_->cull_pixels[2] = 0.0f;
+}
+
+void Scene::SetCullWindowPixels(float pixel_width, float pixel_height, float reach)
+{
+    impl_->cull_pixels[0] = pixel_width;
+    impl_->cull_pixels[1] = pixel_height;
+    impl_->cull_pixels[2] = reach;
 }
 
 void Scene::ClearCullWindow()
 {
     impl_->has_cull_window = false;
+    impl_->cull_pixels[0] = impl_->cull_pixels[1] = impl_->cull_pixels[2] = 0.0f;
 }
 
 void Scene::SetSortTransparency(bool sort)
@@ -288,8 +300,11 @@ void Scene::TraverseFrame(RenderSurface* surface, int shadow_pass)
     // the tile may lie outside it.
     traversal->clearCullWindow();
     if (impl.has_cull_window && shadow_pass == 0)
+    {
         traversal->setCullWindow(impl.cull_window[0], impl.cull_window[1], impl.cull_window[2],
                                  impl.cull_window[3]);
+        traversal->setCullWindowPixels(impl.cull_pixels[0], impl.cull_pixels[1], impl.cull_pixels[2]);
+    }
     if (!impl.frame_info)
     {
         ReportMissing();

@@ -60,6 +60,9 @@ public:
     // bound), outside which the frame's camera pass skips what it would draw. None (the default, and
     // after ClearCullWindow) culls against the whole view.
     void SetCullWindow(float left, float right, float bottom, float top);
+    // The size of one of the picture's pixels in those coordinates, and how many pixels the window
+    // reaches past the tile on each side: what draws narrower than that may be tested against less.
+    void SetCullWindowPixels(float pixel_width, float pixel_height, float reach);
     void ClearCullWindow();
     // Model-to-eye and projection matrices, 16 numbers in OpenGL's order.
     void SetViewMatrix(const double matrix[16]);

@@ -160,6 +160,8 @@ void CSketchView::DrawModelThroughScene()
         m_pScene->SetCullWindow(
             ndcX(tileViewport[0] - reach), ndcX(tileViewport[0] + tileViewport[2] + reach),
             ndcY(tileViewport[1] - reach), ndcY(tileViewport[1] + tileViewport[3] + reach));
+        m_pScene->SetCullWindowPixels(static_cast<float>(2.0 / width), static_cast<float>(2.0 / height),
+                                      static_cast<float>(reach));
     }
     else
         m_pScene->ClearCullWindow();

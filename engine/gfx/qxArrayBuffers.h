@@ -44,10 +44,17 @@ struct qxArrayBinding
     unsigned int format = 0;
     bool filled = false;
     // The index arrays (none for a draw without one) that drew the vertices since the record was
-    // filled, the filling draw's first. A draw through other indices is another geometry's first draw,
-    // not a second one: the styles of a group's edges draw their lines through the vertices they share.
-    const void* firstIndices = nullptr;
-    std::vector<const void*> otherIndices;
+    // filled, the filling draw's first, each with the end of its last draw. A draw through other
+    // indices is another geometry's first draw, not a second one: the styles of a group's edges draw
+    // their lines through the vertices they share. Nor is a draw through the same indices from past
+    // where their last one ended: it goes on through them, as a picture's tile draws only runs of a
+    // geometry's indices.
+    struct Drawn
+    {
+        const void* indices = nullptr;
+        unsigned long long end = 0;
+    };
+    std::vector<Drawn> drawnThrough;
     bool inBuffer = false;        // the buffer holds these vertices, welded or as they are
     unsigned int weldedCount = 0; // distinct vertices in the buffer when welded
     // The index array last drawn from the buffer, copied into a buffer of its own: the revision of

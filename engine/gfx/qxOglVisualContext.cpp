@@ -401,6 +401,9 @@ struct qxOglContextData
     std::set<int> renderLists;
     int recording = -1;
     bool finalDraws = false;
+    // The indices (or vertices, without indices) the draw in progress reads: [drawnFirst, drawnEnd).
+    unsigned long long drawnFirst = 0;
+    unsigned long long drawnEnd = 0;
     qxSmartPointer<qxVertexArray> vertices;
     qxSmartPointer<qxIndexArray> indices;
     qxSmartPointer<qxPrimLengthArray> lengths;
@@ -413,6 +416,9 @@ struct qxOglContextData
     int twoSidedBefore = -1;
     // Vertices drawn from memory since the renderer last finished its draws (see drawRange).
     unsigned long long unfinishedVertices = 0;
+    // The index array of the last indexed draw from memory, and where that draw ended in it.
+    const qxIndexArray* slicedIndices = nullptr;
+    unsigned long long slicedEnd = 0;
     // The last slice of draws from memory sent to the renderer, until the next one is sent.
     GLsync sliceSent = nullptr;
     // The buffer objects of the vertex arrays drawn here give their names back through this.
@@ -2103,19 +2109,27 @@ qxArrayBinding* qxOglVisualContext::arrayBuffer(qxVertexArray* vertices, bool in
         binding->count = count;
         binding->format = (unsigned int)va->getVertexFormat();
         binding->filled = true;
-        binding->firstIndices = drawnIndices;
-        binding->otherIndices.clear();
+        binding->drawnThrough.assign(1, {drawnIndices, _data->drawnEnd});
         return nullptr;
     }
     // Past a few geometries, vertices drawn through new indices every time count as drawn again.
     constexpr size_t kMostSharingGeometries = 16;
-    if (!binding->inBuffer && drawnIndices != binding->firstIndices &&
-        binding->otherIndices.size() < kMostSharingGeometries &&
-        std::find(binding->otherIndices.begin(), binding->otherIndices.end(), drawnIndices) ==
-            binding->otherIndices.end())
+    if (!binding->inBuffer)
     {
-        binding->otherIndices.push_back(drawnIndices);
-        return nullptr;
+        std::vector<qxArrayBinding::Drawn>& drawn = binding->drawnThrough;
+        auto through =
+            std::find_if(drawn.begin(), drawn.end(),
+                         [&](const qxArrayBinding::Drawn& d) { return d.indices == drawnIndices; });
+        if (through != drawn.end() && drawnIndices && _data->drawnFirst >= through->end)
+        {
+            through->end = _data->drawnEnd;
+            return nullptr;
+        }
+        if (through == drawn.end() && drawn.size() <= kMostSharingGeometries)
+        {
+            drawn.push_back({drawnIndices, _data->drawnEnd});
+            return nullptr;
+        }
     }
     // A copy made for the last draw would never be read: that draw too is from memory, and a draw after
     // all, unexpected, still copies.
@@ -2362,6 +2376,8 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             return Qon::kFailure;
         lastVertex = (unsigned long long)ia->getMaxIndex(first, count);
     }
+    _data->drawnFirst = first;
+    _data->drawnEnd = (unsigned long long)first + count;
     qxArrayBinding* bound = nullptr;
     if (lastVertex > 0xFFFFFFFFull || !bindArrays(glMode, (unsigned int)lastVertex, ia != nullptr, &bound))
         return Qon::kFailure;
@@ -2420,6 +2436,13 @@ qxResult qxOglVisualContext::drawRange(int glMode, unsigned int first, unsigned 
             // finished as often as a list's slices.
             const bool sliced = glMode == GL_TRIANGLES || glMode == GL_LINES;
             const unsigned int slice = sliced ? kSliceVertices : count;
+            // Runs of one index array drawn in turn, a tile's lines, count the indices between them as
+            // well: a slice then holds what a slice of the whole array's draw held, whose segments
+            // beyond the tile bin nothing, where the runs' segments all reach into it.
+            if (ia == _data->slicedIndices && first >= _data->slicedEnd)
+                _data->unfinishedVertices += first - _data->slicedEnd;
+            _data->slicedIndices = ia;
+            _data->slicedEnd = (unsigned long long)first + count;
             for (unsigned int done = 0; done < count; done += slice)
             {
                 const unsigned int part = std::min(slice, count - done);

@@ -129,6 +129,19 @@ bool qxFrustCullTraversal::setCullWindow(float left, float right, float bottom, 
     _cullHalf[0] = 0.5f * (right - left);
     _cullHalf[1] = 0.5f * (top - bottom);
     _hasCullWindow = true;
+    _cullPixel[0] = _cullPixel[1] = _cullReach = 0.0f;
+    return true;
+}
+
+bool qxFrustCullTraversal::setCullWindowPixels(float width, float height, float reach)
+{
+    _cullPixel[0] = _cullPixel[1] = _cullReach = 0.0f;
+    if (!(width > 0.0f) || !(height > 0.0f) || !(reach >= 0.0f) || !std::isfinite(width) ||
+        !std::isfinite(height) || !std::isfinite(reach))
+        return false;
+    _cullPixel[0] = width;
+    _cullPixel[1] = height;
+    _cullReach = reach;
     return true;
 }
 
@@ -191,6 +204,36 @@ int VisibilityTest(float corners[8][4])
         if (insideCode(k * corners[c][0], k * corners[c][1], k * corners[c][2], corners[c][3]) != kAllPlanes)
             return qxFrustCullTraversal::kPartlyInside;
     return qxFrustCullTraversal::kInsideOuter;
+}
+
+bool qxFrustCullTraversal::missesSegment(const qxVec3f& a, const qxVec3f& b, const Math::qxMatrix44f& m,
+                                         float reach) const
+{
+    float half[2] = {_cullHalf[0], _cullHalf[1]};
+    if (_hasCullWindow && reach >= 0.0f && reach < _cullReach)
+        for (int axis = 0; axis < 2; ++axis)
+        {
+            const float narrowed = _cullHalf[axis] - (_cullReach - reach) * _cullPixel[axis];
+            if (narrowed > 0.0f)
+                half[axis] = narrowed;
+        }
+    float ends[2][4];
+    for (int k = 0; k < 2; ++k)
+    {
+        const qxVec3f& p = k == 0 ? a : b;
+        for (int c = 0; c < 4; ++c)
+            ends[k][c] = p.x * m(0, c) + p.y * m(1, c) + p.z * m(2, c) + m(3, c);
+        if (_hasCullWindow)
+            for (int axis = 0; axis < 2; ++axis)
+                ends[k][axis] = (ends[k][axis] - _cullCentre[axis] * ends[k][3]) / half[axis];
+    }
+    if (std::signbit(ends[0][3]) && std::signbit(ends[1][3]))
+        return true;
+    // Each plane's test is linear in the homogeneous point, so a plane both ends lie beyond holds the
+    // whole segment beyond it.
+    const unsigned int any = insideCode(ends[0][0], ends[0][1], ends[0][2], ends[0][3]) |
+                             insideCode(ends[1][0], ends[1][1], ends[1][2], ends[1][3]);
+    return any != kAllPlanes;
 }
 
 int UpdateAndTestVisibility(qxFrustCullTraversal* traversal, qxAABox* box)

@@ -62,10 +62,27 @@ public:
     // drawing keeps the projection as it is. A tile of a larger picture draws through the picture's
     // projection and skips what falls beyond the tile so. A window with no area is refused.
     bool setCullWindow(float left, float right, float bottom, float top);
-    void clearCullWindow() { _hasCullWindow = false; }
+    // The size of one of the picture's pixels in the window's coordinates, and how many pixels the
+    // window reaches past the tile on each side, for what widens the window by what it may draw
+    // beyond its bound: a test of something that reaches less past its own bound may narrow the
+    // window by the difference. Refused (leaving none) unless the sizes are positive and finite;
+    // setCullWindow forgets them.
+    bool setCullWindowPixels(float width, float height, float reach);
+    void clearCullWindow()
+    {
+        _hasCullWindow = false;
+        _cullPixel[0] = _cullPixel[1] = _cullReach = 0.0f;
+    }
     bool hasCullWindow() const { return _hasCullWindow; }
     // The clip-space corners as the window's own view has them.
     void toCullWindow(float corners[8][4]) const;
+    // Whether the segment from a to b, under the model-to-clip matrix m, lies wholly beyond one side
+    // of the frustum narrowed to the window, or wholly behind the eye: what a bound holding only the
+    // segment would be skipped for. Where the window's pixels are known, a segment whose drawing
+    // reaches `reach` pixels past it (at most the window's own reach) is tested against the window
+    // narrowed by the difference; a negative reach takes the window as it is.
+    bool missesSegment(const Math::qxVec3f& a, const Math::qxVec3f& b, const Math::qxMatrix44f& m,
+                       float reach = -1.0f) const;
 
     static Core::qxMetaEnum* getFRUST_CULL_TRAVERSAL_FLAGMetaEnum();
     QX_DECLARE_TRAVERSAL_REGISTRATION
@@ -89,6 +106,9 @@ private:
     // The window's centre and half sizes.
     float _cullCentre[2] = {0.0f, 0.0f};
     float _cullHalf[2] = {1.0f, 1.0f};
+    // One pixel's sizes and the window's reach past the tile, in pixels; no pixel size: unknown.
+    float _cullPixel[2] = {0.0f, 0.0f};
+    float _cullReach = 0.0f;
 };
 
 // The visibility result of eight clip-space corners (x, y, z, w).

@@ -1,8 +1,10 @@
 #include "render/shaders/edgegroupshaderfancy.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -20,6 +22,7 @@
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrStackManager.h"
 #include "engine/sg/qxCommonTraversal.h"
+#include "engine/sg/qxFrustCullTraversal.h"
 #include "foundation/cexception.h"
 #include "model/options/renderingoptions.h"
 #include "model/topology/edge.h"
@@ -147,6 +150,232 @@ private:
 Qon::Math::qxVec3f SegmentEnd(const tavrel::geometry::CPoint3d& p)
 {
     return Qon::Math::qxVec3f((float)p.X(), (float)p.Y(), (float)p.Z());
+}
+
+// The window a tile of a picture narrows the frustum to, where the group reaches past it: an edge
+// group of a large model reaches into every tile, while most of its segments lie in one, so each
+// segment is tested as a bound of its own would be.
+class TileWindow
+{
+public:
+    explicit TileWindow(Qon::Sg::qxCommonTraversal* traversal)
+    {
+        auto* culling = dynamic_cast<Qon::Sg::qxFrustCullTraversal*>(traversal);
+        // A group found wholly inside has switched the test off for what lies below it.
+        if (!culling || !culling->hasCullWindow() ||
+            (culling->_modeMask & Qon::Sg::qxFrustCullTraversal::FRUST_CULL) == 0)
+            return;
+        culling_ = culling;
+        matrix_ = traversal->getCompositeMatrix();
+    }
+    bool Narrows() const { return culling_ != nullptr; }
+    // reach: the pixels a segment's drawing reaches past it, or negative for the window's own.
+    bool Misses(const Qon::Math::qxVec3f& a, const Qon::Math::qxVec3f& b, float reach) const
+    {
+        return culling_->missesSegment(a, b, matrix_, reach);
+    }
+
+private:
+    const Qon::Sg::qxFrustCullTraversal* culling_ = nullptr;
+    Qon::Math::qxMatrix44f matrix_;
+};
+
+// An indexed line geometry whose segments can be read: its indices, and where its positions lie.
+struct IndexedLines
+{
+    const unsigned char* indices = nullptr;
+    bool wide = false;
+    size_t segments = 0;
+    const unsigned char* positions = nullptr;
+    size_t stride = 0;
+    unsigned int vertices = 0;
+};
+
+bool ReadIndexedLines(const Qon::Attrs::qxGeometryAttr* geometry, IndexedLines* lines)
+{
+    const Qon::Gfx::qxIndexArray* indices = geometry ? geometry->getIndexArray() : nullptr;
+    const Qon::Gfx::qxVertexArray* vertices = geometry ? geometry->getVertexArray() : nullptr;
+    if (!indices || !vertices || geometry->_primType != Qon::Gfx::QX_GFX_DRAW_LINES ||
+        geometry->_offset != 0 || !indices->getData() || !vertices->getData())
+        return false;
+    const Qon::Gfx::qxVertexLayout layout(vertices->getVertexFormat());
+    if (layout.position < 0 ||
+        Qon::Gfx::qxVertexLayout::elementSize(Qon::Gfx::QX_GFX_VERTEX_COMPONENT_POSITION, layout.format) !=
+            (int)sizeof(Qon::Math::qxVec3f))
+        return false;
+    lines->wide = indices->getWidth() == Qon::Gfx::qxIndexArray::k32Bit;
+    lines->indices = indices->getData();
+    lines->segments = std::min<size_t>(geometry->_numPrims, indices->getCount() / 2);
+    lines->positions = vertices->getData() + layout.position;
+    lines->stride = (size_t)layout.stride;
+    lines->vertices = vertices->getVertexCount();
+    return true;
+}
+
+unsigned int IndexAt(const IndexedLines& lines, size_t i)
+{
+    if (lines.wide)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, lines.indices + 4 * i, sizeof index);
+        return index;
+    }
+    uint16_t index = 0;
+    std::memcpy(&index, lines.indices + 2 * i, sizeof index);
+    return index;
+}
+
+// Whether segment i may reach into the window; one naming a vertex past the array is kept for the
+// drawing to refuse as it would have.
+bool SegmentReaches(const IndexedLines& lines, size_t i, const TileWindow& window, float reach)
+{
+    const unsigned int a = IndexAt(lines, 2 * i), b = IndexAt(lines, 2 * i + 1);
+    if (a >= lines.vertices || b >= lines.vertices)
+        return true;
+    Qon::Math::qxVec3f ends[2];
+    std::memcpy(&ends[0], lines.positions + (size_t)a * lines.stride, sizeof ends[0]);
+    std::memcpy(&ends[1], lines.positions + (size_t)b * lines.stride, sizeof ends[1]);
+    return !window.Misses(ends[0], ends[1], reach);
+}
+
+// The runs of a geometry's segments a tile draws, [first, first + count), in their order: those that
+// reach into the window, joined across the shortest gaps between them when there would be more than
+// kTileRunsMax. A segment beyond the window draws no pixel of the tile, so a joined gap changes no
+// pixel, while each run is a draw of its own. Never more than twice the bound are held at once.
+struct SegmentRun
+{
+    size_t first = 0;
+    size_t count = 0;
+};
+
+void JoinShortestGaps(std::vector<SegmentRun>* runs, size_t most)
+{
+    if (runs->size() <= most)
+        return;
+    std::vector<size_t> gaps(runs->size() - 1);
+    for (size_t r = 0; r + 1 < runs->size(); ++r)
+        gaps[r] = (*runs)[r + 1].first - ((*runs)[r].first + (*runs)[r].count);
+    // The longest gap joined, and how many as long are joined from the left, so that ties join the
+    // same gaps whatever the order the selection leaves them in.
+    const size_t joins = runs->size() - most;
+    std::vector<size_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + (std::ptrdiff_t)(joins - 1), sorted.end());
+    const size_t longest = sorted[joins - 1];
+    size_t shorter = 0;
+    for (size_t gap : gaps)
+        shorter += gap < longest ? 1 : 0;
+    size_t as_long = joins - shorter;
+    std::vector<SegmentRun> joined;
+    joined.reserve(most);
+    joined.push_back(runs->front());
+    for (size_t r = 1; r < runs->size(); ++r)
+    {
+        const size_t gap = gaps[r - 1];
+        const bool join = gap < longest || (gap == longest && as_long > 0);
+        if (gap == longest && join)
+            --as_long;
+        if (join)
+            joined.back().count = (*runs)[r].first + (*runs)[r].count - joined.back().first;
+        else
+            joined.push_back((*runs)[r]);
+    }
+    runs->swap(joined);
+}
+
+template <class Reaches>
+std::vector<SegmentRun> RunsReaching(size_t segments, const Reaches& reaches, size_t most)
+{
+    std::vector<SegmentRun> runs;
+    runs.reserve(2 * most + 1);
+    for (size_t i = 0; i < segments; ++i)
+    {
+        if (!reaches(i))
+            continue;
+        if (!runs.empty() && runs.back().first + runs.back().count == i)
+            ++runs.back().count;
+        else
+        {
+            if (runs.size() == 2 * most)
+                JoinShortestGaps(&runs, most);
+            runs.push_back({i, 1});
+        }
+    }
+    JoinShortestGaps(&runs, most);
+    return runs;
+}
+
+// The lines less the segments that lie wholly beyond the window, each style's segments in their order:
+// what a segment beyond the window would draw falls outside the tile. `reaches` holds how far each
+// geometry's lines reach past their segments, in pixels (negative: unknown). The tile draws each
+// geometry's runs from its own arrays, which are not copied: `together` tells how many of the entries
+// made, one a run, draw under each style. A geometry that keeps all its segments, or cannot be read,
+// is drawn as it is; one that keeps none is drawn with its first, so that the frame's draws of each
+// state keep their order (draws under one state are drawn together, at that state's first draw).
+EdgeGroupShaderFancy::StyledLines LinesInWindow(const EdgeGroupShaderFancy::StyledLines& lines,
+                                                const std::vector<float>& reaches, const TileWindow& window,
+                                                std::vector<size_t>* together)
+{
+    std::vector<IndexedLines> readable(lines.size());
+    std::vector<size_t> first(lines.size() + 1, 0);
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        if (!ReadIndexedLines(lines[g].second.get(), &readable[g]))
+            readable[g] = IndexedLines{};
+        first[g + 1] = first[g] + readable[g].segments;
+    }
+    // Every segment's answer, a bit at its own place, on as many threads as the count gives: each run
+    // writes whole words of its own.
+    constexpr size_t kRun = 16384;
+    static_assert(kRun % 64 == 0);
+    std::vector<uint64_t> reached((first.back() + 63) / 64, 0);
+    platform::RunInRuns(
+        first.back(), kRun,
+        [&](size_t begin, size_t end)
+        {
+            size_t g = (size_t)(std::upper_bound(first.begin(), first.end(), begin) - first.begin()) - 1;
+            for (size_t at = begin; at < end; ++at)
+            {
+                while (at >= first[g + 1])
+                    ++g;
+                if (SegmentReaches(readable[g], at - first[g], window, reaches[g]))
+                    reached[at / 64] |= uint64_t{1} << (at % 64);
+            }
+        });
+    EdgeGroupShaderFancy::StyledLines narrowed;
+    narrowed.reserve(lines.size());
+    together->clear();
+    together->reserve(lines.size());
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        const IndexedLines& read = readable[g];
+        auto reaches_at = [&](size_t i)
+        {
+            const size_t at = first[g] + i;
+            return ((reached[at / 64] >> (at % 64)) & 1u) != 0;
+        };
+        std::vector<SegmentRun> runs =
+            RunsReaching(read.segments, reaches_at, EdgeGroupShaderFancy::kTileRunsMax);
+        if (!read.indices || (runs.size() == 1 && runs[0].count == read.segments))
+        {
+            narrowed.push_back(lines[g]);
+            together->push_back(1);
+            continue;
+        }
+        if (runs.empty())
+            runs.push_back({0, 1});
+        for (const SegmentRun& run : runs)
+        {
+            Qon::qxSmartPointer<Qon::Attrs::qxGeometryAttr> geometry;
+            geometry.adopt(Qon::Attrs::qxGeometryAttr1_5::_instantiateFromPool(nullptr));
+            geometry->setVertexArray(lines[g].second->getVertexArray());
+            geometry->configureIndexArray(lines[g].second->getIndexArray());
+            geometry->configurePrimitive(Qon::Gfx::QX_GFX_DRAW_LINES, (unsigned int)run.count,
+                                         (unsigned int)(2 * run.first), 0);
+            narrowed.emplace_back(lines[g].first, std::move(geometry));
+        }
+        together->push_back(runs.size());
+    }
+    return narrowed;
 }
 } // namespace
 
@@ -331,14 +560,14 @@ Qon::Sg::QX_TRAVERSAL_RETURN EdgeGroupShaderFancy::Shade(Qon::korvanta::EdgeGrou
     if (found != kept_.end() && found->second.edges.get() == edge_group->_edgeList &&
         found->second.view == view)
     {
-        DrawLines(found->second.lines, edge_group, traversal);
+        DrawKeptLines(found->second.lines, edge_group, traversal);
         return Qon::Sg::QX_TRAVERSAL_CONTINUE;
     }
     KeptLines& kept = kept_[edge_group];
     kept.edges = edge_group->_edgeList;
     kept.view = view;
     kept.lines = FirstLines(edge_group, traversal);
-    DrawLines(kept.lines, edge_group, traversal);
+    DrawKeptLines(kept.lines, edge_group, traversal);
     return Qon::Sg::QX_TRAVERSAL_CONTINUE;
 }
 
@@ -786,8 +1015,65 @@ EdgeGroupShaderFancy::StyledLines EdgeGroupShaderFancy::MakeLines(const EdgeBuck
     return lines;
 }
 
+int EdgeGroupShaderFancy::DrawnWidth(const EdgeStyle& style, const EdgeProperty& key)
+{
+    // A stored width beyond the widest line kept is drawn at it.
+    int width = std::min<int>(style.width, kLineWidthMax);
+    if (key.highlighted && width <= 1)
+        width = kSelectedMinWidth;
+    return width;
+}
+
+void EdgeGroupShaderFancy::DrawKeptLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                                         Qon::Sg::qxCommonTraversal* traversal)
+{
+    // The lines are the whole picture's, decided once for every tile; each tile draws those that
+    // reach into it.
+    const TileWindow window(traversal);
+    if (!window.Narrows() || !attr_factory_)
+    {
+        DrawLines(lines, edge_group, traversal);
+        return;
+    }
+    // A line reaches half its width past its segment on either side, and past its ends at most the
+    // half width's diagonal. Each style draws at a width of its own where it has one, else at the
+    // width around it; one kept in force over everything inside it wins over both.
+    Qon::Sg::qxAttrStackManager* stack_mgr = traversal->getAttrStackManager();
+    const Qon::Sg::qxAttrStack* widths =
+        stack_mgr ? stack_mgr->getStack(Qon::Attrs::qxLineWidthAttr::getClassTypeSafe(), 0) : nullptr;
+    const auto* around =
+        widths ? dynamic_cast<const Qon::Attrs::qxLineWidthAttr*>(widths->getTopOrDefault()) : nullptr;
+    const bool overridden =
+        widths && widths->_cachedOverride >= 0 && widths->_cachedOverride < widths->getDepth();
+    std::vector<float> reaches(lines.size(), -1.0f);
+    for (size_t g = 0; g < lines.size(); ++g)
+    {
+        const int width = DrawnWidth(lines[g].first, edge_group->_edgeProperty);
+        const Qon::Attrs::qxLineWidthAttr* drawn = around;
+        if (width > 1 && !overridden)
+            drawn = attr_factory_->GetLineWidth(width);
+        if (drawn && std::isfinite(drawn->_width) && drawn->_width > 0.0f)
+            reaches[g] = std::ceil(0.75f * drawn->_width) + 2.0f;
+    }
+    // The runs serve this frame alone: they go at the next frame, whose traversal no longer holds the
+    // draws made of them.
+    const Qon::korvanta::FrameInfo* frame_info = Qon::korvanta::FrameInfo::GetFrameInfo(traversal);
+    const int frame = frame_info ? frame_info->frame_number_ : 0;
+    if (frame != tile_frame_)
+    {
+        tile_lines_.clear();
+        tile_frame_ = frame;
+    }
+    std::vector<size_t> together;
+    StyledLines narrowed = LinesInWindow(lines, reaches, window, &together);
+    DrawLines(narrowed, edge_group, traversal, false, &together);
+    tile_lines_.insert(tile_lines_.end(), std::make_move_iterator(narrowed.begin()),
+                       std::make_move_iterator(narrowed.end()));
+}
+
 void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
-                                     Qon::Sg::qxCommonTraversal* traversal)
+                                     Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader,
+                                     const std::vector<size_t>* together)
 {
     if (!edge_group || !traversal)
     {
@@ -814,8 +1100,13 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
     if (!geometry_attrs_)
         geometry_attrs_.adopt(Qon::Attrs::qxAttrList::_instantiateFromPool(nullptr));
     const EdgeProperty& key = edge_group->_edgeProperty;
-    for (const auto& [style, geometry] : lines)
+    size_t next = 0;
+    for (size_t drawn = 0; next < lines.size(); ++drawn)
     {
+        const size_t from = next;
+        const size_t share = together && drawn < together->size() ? (*together)[drawn] : 1;
+        next = std::min(lines.size(), from + std::max<size_t>(share, 1));
+        const EdgeStyle& style = lines[from].first;
         Qon::Attrs::qxColorAttr* color_attr = nullptr;
         if (style.color_index == -1)
         {
@@ -837,10 +1128,7 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
             if (Qon::Attrs::qxAttr* state = attr_factory_->GetState(kStateLineStipple, true))
                 attr_list->append(state);
         }
-        // A stored width beyond the widest line kept is drawn at it.
-        int width = std::min<int>(style.width, kLineWidthMax);
-        if (key.highlighted && width <= 1)
-            width = kSelectedMinWidth;
+        const int width = DrawnWidth(style, key);
         if (width > 1)
         {
             if (Qon::Attrs::qxAttr* width_attr = attr_factory_->GetLineWidth(width))
@@ -850,15 +1138,20 @@ void EdgeGroupShaderFancy::DrawLines(const StyledLines& lines, Qon::korvanta::Ed
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPushAttr(attr_list->get(i));
 
-        geometry_attrs_->append(geometry.get());
-        geometry_shader_->addGeometryAttr(geometry.get());
+        for (size_t g = from; g < next; ++g)
+        {
+            if (kept_by_shader)
+                geometry_attrs_->append(lines[g].second.get());
+            geometry_shader_->addGeometryAttr(lines[g].second.get());
+        }
         traversal->dispatch(geometry_shader_.get());
 
         for (int i = 0; i < count; ++i)
             stack_mgr->fastPopAttr(attr_list->get(i));
         // The list holds no references: the factory keeps the attributes.
         attr_list->resizeAndSetCount(0, (int)sizeof(Qon::Attrs::qxAttr*));
-        geometry_shader_->removeGeometryAttr(0);
+        for (size_t g = from; g < next; ++g)
+            geometry_shader_->removeGeometryAttr(0);
     }
 }
 

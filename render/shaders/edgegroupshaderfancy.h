@@ -63,6 +63,10 @@ public:
     // gathered draws can use them until the next frame replaces the shader.
     Qon::Attrs::qxAttrList* geometry_attrs() const { return geometry_attrs_.get(); }
     bool keeps_lines() const { return keeps_lines_; }
+    // The lines the last frame drawn in a tile drew from the kept ones, narrowed to the tile: runs of
+    // the kept geometries' segments, drawn from the kept arrays, at most kTileRunsMax of each.
+    const StyledLines& tile_lines() const { return tile_lines_; }
+    static constexpr size_t kTileRunsMax = 64;
 
 private:
     // The lines a group was drawn with, and the view they were decided for.
@@ -83,14 +87,25 @@ private:
     // cannot be made.
     static bool DecideLines(const EdgeEffects& effects, Qon::korvanta::EdgeList* edges,
                             const std::vector<EdgeShape>* kept, StyledLines* lines);
+    // kept_by_shader: the geometries are kept with the shader's own (geometry_attrs), else by the
+    // caller for as long as the frame's draws may use them. together: how many consecutive geometries
+    // draw under each style, the first's (else one each).
     void DrawLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
-                   Qon::Sg::qxCommonTraversal* traversal);
+                   Qon::Sg::qxCommonTraversal* traversal, bool kept_by_shader = true,
+                   const std::vector<size_t>* together = nullptr);
+    // The width a style's lines are given (above 1: a width attribute of their own).
+    static int DrawnWidth(const EdgeStyle& style, const Qon::korvanta::EdgeProperty& key);
+    // The kept lines, less those that reach no pixel of the frame's tile.
+    void DrawKeptLines(const StyledLines& lines, Qon::korvanta::EdgeGroup* edge_group,
+                       Qon::Sg::qxCommonTraversal* traversal);
 
     AttributeFactory* attr_factory_;
     Qon::qxSmartPointer<Qon::korvanta::GeometryShader> geometry_shader_;
     Qon::qxSmartPointer<Qon::Attrs::qxAttrList> geometry_attrs_;
     bool keeps_lines_;
     std::unordered_map<const Qon::korvanta::EdgeGroup*, KeptLines> kept_;
+    StyledLines tile_lines_;
+    int tile_frame_ = -1;
 };
 
 } // namespace korvanta::graphics

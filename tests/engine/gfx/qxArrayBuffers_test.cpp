@@ -406,6 +406,62 @@ TEST_F(qxArrayBufferDrawTest, GeometriesSharingVerticesEachDrawOnceBeforeTheyAre
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST_F(qxArrayBufferDrawTest, RunsOfOneIndexArrayDrawnInTurnAreOneDraw)
+{
+    // A picture's tile draws runs of a geometry's indices, each from past where the one before ended:
+    // together they are the geometry's one draw, from memory. A run from before the last one's end
+    // is the geometry drawn again, and copies the vertices.
+    quads(-1.0f, 1.0f, 8);
+    qxIndexArray* indices = qxIndexArray::_instantiateFromPool(nullptr);
+    ASSERT_EQ(indices->configure(0, 0, qxIndexArray::k16Bit, nullptr), 1);
+    nameRows(indices, {0, 1, 2, 3, 4, 5, 6, 7});
+    auto inBuffer = [this]
+    {
+        return vertices->_buffers && vertices->_buffers->bindings.size() == 1 &&
+               vertices->_buffers->bindings[0].inBuffer;
+    };
+    struct Step
+    {
+        const char* what;
+        bool move;
+        unsigned int first, rows;
+        bool buffered;
+    };
+    const Step steps[] = {
+        {"the first run is drawn from memory", false, 0, 2, false},
+        {"a run past its end goes on with the same draw", false, 3, 2, false},
+        {"and so does one right at the end of the last", false, 5, 3, false},
+        {"the first run again is a second draw", false, 0, 2, true},
+        {"later runs draw from the buffer", false, 3, 2, true},
+        {"a changed array is drawn from memory again", true, 2, 2, false},
+        {"a run from before the last one's end is a second draw", false, 3, 2, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.move)
+            for (unsigned int i = 0; i < vertices->getVertexCount(); ++i)
+            {
+                Math::qxVec3f p;
+                vertices->getPosition(i, p);
+                vertices->setPosition(i, p);
+            }
+        context->clearRenderDestination(QX_GFX_CLEAR_COLOR | QX_GFX_CLEAR_DEPTH);
+        context->setVertexArray(vertices);
+        context->setIndexArray(indices);
+        EXPECT_EQ(context->draw(QX_GFX_DRAW_TRIANGLES, 2 * step.rows, 6 * step.first), Qon::kSuccess);
+        context->setIndexArray(nullptr);
+        EXPECT_EQ(inBuffer(), step.buffered);
+        const std::vector<unsigned char> pixels = readPixels();
+        for (unsigned int r = 0; r < 8; ++r)
+            EXPECT_EQ(pixel(pixels, kWidth / 2, (2 * (int)r + 1) * kHeight / 16) == kRed,
+                      r >= step.first && r < step.first + step.rows)
+                << "row " << r;
+    }
+    indices->release();
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST_F(qxArrayBufferDrawTest, TheLastDrawsOfAPictureCopyNothing)
 {
     // The tiles of a picture of two: the second draw is the last, and nothing is copied for it; a

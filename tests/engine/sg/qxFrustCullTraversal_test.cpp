@@ -255,6 +255,96 @@ TEST_F(qxFrustCullTest, CullWindowTestsBoxesAgainstThePartOfTheViewItHolds)
     EXPECT_EQ(VisibilityTest(corners), 1);
 }
 
+// A segment lies beyond the window only where both its ends lie beyond one of its sides (or both lie
+// behind the eye), and one whose drawing reaches less far past it than the window's own reach is tested
+// against the window narrowed by the difference. Identity projection; the window is the view's left half
+// below 0.5 and above -0.5, widened by 10 pixels of 0.01 each.
+TEST_F(qxFrustCullTest, SegmentsMissTheWindowOnlyWhollyBeyondOneSide)
+{
+    const qxMatrix44f identity;
+    EXPECT_FALSE(traversal->missesSegment({0.9f, 0.0f, 0.0f}, {0.95f, 0.1f, 0.0f}, identity))
+        << "without a window the view is the window";
+    ASSERT_TRUE(traversal->setCullWindow(-1.1f, 0.1f, -0.6f, 0.6f));
+    EXPECT_FALSE(traversal->setCullWindowPixels(0.0f, 0.01f, 10.0f));
+    EXPECT_FALSE(traversal->setCullWindowPixels(0.01f, 0.01f, -1.0f));
+    struct Case
+    {
+        const char* what;
+        qxVec3f a, b;
+        float w;
+        bool pixels;
+        float reach;
+        bool misses;
+    };
+    const Case cases[] = {
+        {"inside", {-0.5f, 0.0f, 0.0f}, {-0.2f, 0.3f, 0.0f}, 1.0f, false, -1.0f, false},
+        {"right of the window", {0.3f, -0.5f, 0.0f}, {0.6f, 0.5f, 0.0f}, 1.0f, false, -1.0f, true},
+        {"across its right side", {-0.3f, 0.0f, 0.0f}, {0.6f, 0.0f, 0.0f}, 1.0f, false, -1.0f, false},
+        {"right of it and above it, beyond neither side alone",
+         {0.5f, 0.5f, 0.0f},
+         {-0.5f, 1.5f, 0.0f},
+         1.0f,
+         false,
+         -1.0f,
+         false},
+        {"above it", {-0.5f, 1.2f, 0.0f}, {-0.4f, 1.5f, 0.0f}, 1.0f, false, -1.0f, true},
+        {"beyond the far plane", {-0.5f, 0.0f, 1.5f}, {-0.4f, 0.0f, 2.0f}, 1.0f, false, -1.0f, true},
+        {"behind the eye", {-0.5f, 0.0f, 0.0f}, {-0.4f, 0.0f, 0.0f}, -1.0f, false, -1.0f, true},
+        {"right of it at w 2", {0.4f, 0.0f, 0.0f}, {1.0f, 0.5f, 0.0f}, 2.0f, false, -1.0f, true},
+        {"in the widening", {0.05f, 0.0f, 0.0f}, {0.08f, 0.2f, 0.0f}, 1.0f, false, -1.0f, false},
+        {"in the widening, pixels known, no reach of its own",
+         {0.05f, 0.0f, 0.0f},
+         {0.08f, 0.2f, 0.0f},
+         1.0f,
+         true,
+         -1.0f,
+         false},
+        {"in the widening, reaching 3 pixels",
+         {0.05f, 0.0f, 0.0f},
+         {0.08f, 0.2f, 0.0f},
+         1.0f,
+         true,
+         3.0f,
+         true},
+        {"2 pixels past the tile, reaching 3",
+         {0.02f, 0.0f, 0.0f},
+         {0.02f, 0.2f, 0.0f},
+         1.0f,
+         true,
+         3.0f,
+         false},
+        {"in the widening, reaching farther than the window",
+         {0.05f, 0.0f, 0.0f},
+         {0.08f, 0.2f, 0.0f},
+         1.0f,
+         true,
+         30.0f,
+         false},
+        {"above the widening's top, reaching 3",
+         {-0.5f, 0.55f, 0.0f},
+         {-0.4f, 0.58f, 0.0f},
+         1.0f,
+         true,
+         3.0f,
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(traversal->setCullWindow(-1.1f, 0.1f, -0.6f, 0.6f));
+        if (c.pixels)
+        {
+            ASSERT_TRUE(traversal->setCullWindowPixels(0.01f, 0.01f, 10.0f));
+        }
+        // Clip coordinates of w: the points scaled by it.
+        const qxVec3f a = c.a * c.w, b = c.b * c.w;
+        qxMatrix44f m;
+        m(3, 3) = c.w;
+        EXPECT_EQ(traversal->missesSegment(a, b, m, c.reach), c.misses);
+    }
+    traversal->clearCullWindow();
+}
+
 // The traversal skips a bounded node that lies outside its window, though inside the view.
 TEST_F(qxFrustCullTest, CullWindowSkipsWhatLiesBeyondTheTile)
 {

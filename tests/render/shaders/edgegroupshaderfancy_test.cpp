@@ -354,6 +354,209 @@ TEST_F(FancyShaderTest, KeptLinesServeOnlyTheSameEdgesFromTheSameEye)
     }
 }
 
+// A picture drawn in tiles decides its groups' lines once for every tile; a tile, whose window
+// narrows the frustum, draws only the segments that may reach into it, and those land where the
+// camera puts them, as in the whole picture. The window reaches 20 pixels past the tile, as for the
+// widest line a context draws; each line is tested against the tile widened by its own reach.
+TEST_F(FancyShaderTest, ATileDrawsOnlyTheKeptSegmentsThatReachIntoIt)
+{
+    library_.edge_group_shader_ = simple_;
+    delete fancy_;
+    fancy_ = new EdgeGroupShaderFancy(factory_.get(), true);
+    library_.edge_group_shader_ = fancy_;
+    Orthographic();
+    // The tile: the view's left half above its lowest quarter (x < 0 and y > -32, a unit a pixel).
+    struct Segment
+    {
+        const char* what;
+        P a, b;
+        bool selected;
+        bool reaches;
+    };
+    const Segment segments[] = {
+        {"inside", P(-50.25, 20.25, 0), P(-20.25, 20.25, 0), false, true},
+        {"wholly right of it", P(30.25, 30.25, 0), P(50.25, 30.25, 0), false, false},
+        {"wholly below it", P(-50.25, -50.25, 0), P(-10.25, -50.25, 0), false, false},
+        {"crossing its right side", P(-20.25, -10.25, 0), P(40.25, -10.25, 0), false, true},
+        {"crossing its lower side", P(-40.25, -60.25, 0), P(-40.25, 0.25, 0), false, true},
+        {"right of it and below it", P(10.25, -60.25, 0), P(60.25, -40.25, 0), false, false},
+        {"along its upper edge, inside", P(-60.25, 60.25, 0), P(-5.25, 60.25, 0), false, true},
+        {"10 pixels right of it, within the window's reach", P(10.25, 0.25, 0), P(10.25, 40.25, 0), false,
+         false},
+        {"a wide line inside", P(-30.25, -20.25, 0), P(-10.25, -20.25, 0), true, true},
+        {"a wide line a quarter pixel right of it, reaching in", P(0.25, 5.25, 0), P(0.25, 45.25, 0), true,
+         true},
+    };
+    int reaching = 0;
+    for (const Segment& segment : segments)
+    {
+        E(segment.a, segment.b)->SetSelectedFlag(segment.selected);
+        reaching += segment.reaches ? 1 : 0;
+    }
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    auto segmentsDrawnSince = [&](int first)
+    {
+        unsigned int drawn = 0;
+        for (int g = first; g < GeometryCount(); ++g)
+            drawn += static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(g))->_numPrims;
+        return drawn;
+    };
+    auto segmentsOfTheTile = [&]
+    {
+        unsigned int drawn = 0;
+        for (const auto& [style, geometry] : fancy_->tile_lines())
+            drawn += geometry->_numPrims;
+        return drawn;
+    };
+    auto pointAt = [&](const Segment& segment, float t)
+    {
+        auto along = [t](double a, double b) { return (float)(a + (b - a) * t); };
+        return Project(qxVec3f(along(segment.a.X(), segment.b.X()), along(segment.a.Y(), segment.b.Y()),
+                               along(segment.a.Z(), segment.b.Z())));
+    };
+    auto inTile = [](const qxVec3f& at) { return at.x < kSize / 2 && at.y > kSize / 4; };
+
+    // The whole picture first, then the tile from the lines it kept, then the whole picture again.
+    const std::vector<unsigned char> whole = Frame(graph.get());
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(segmentsDrawnSince(0), std::size(segments));
+    constexpr float kReach = 20.0f, kPixel = 2.0f / kSize;
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f - kReach * kPixel, kReach * kPixel, -0.5f - kReach * kPixel,
+                                          1.0f + kReach * kPixel));
+    ASSERT_TRUE(traversal_->setCullWindowPixels(kPixel, kPixel, kReach));
+    const int before = GeometryCount();
+    const std::vector<unsigned char> tile = Frame(graph.get());
+    traversal_->clearCullWindow();
+    EXPECT_EQ(segmentsOfTheTile(), (unsigned int)reaching);
+    EXPECT_EQ(GeometryCount(), before) << "the tile's lines are not kept past the frame";
+    const int again = GeometryCount();
+    EXPECT_EQ(Frame(graph.get()), whole);
+    EXPECT_EQ(segmentsDrawnSince(again), std::size(segments));
+
+    int same = 0, pixels = 0;
+    for (int y = kSize / 4 + 1; y < kSize; ++y)
+        for (int x = 0; x < kSize / 2; ++x)
+        {
+            ++pixels;
+            same += At(tile, x, y) == At(whole, x, y);
+        }
+    EXPECT_EQ(same, pixels);
+    for (const Segment& segment : segments)
+        for (float t : {0.1f, 0.5f, 0.9f})
+        {
+            const qxVec3f at = pointAt(segment, t);
+            SCOPED_TRACE(std::string(segment.what) + " at " + std::to_string(t));
+            EXPECT_TRUE(segment.selected ? ColourNear(whole, at.x, at.y, kHighlight)
+                                         : ColourNear(whole, at.x, at.y, kForeground));
+            if (inTile(at))
+            {
+                EXPECT_TRUE(segment.selected ? ColourNear(tile, at.x, at.y, kHighlight)
+                                             : ColourNear(tile, at.x, at.y, kForeground));
+            }
+            else if (!segment.reaches)
+            {
+                EXPECT_FALSE(Lit(tile, (int)at.x, (int)at.y));
+            }
+        }
+    // The wide line's left side lies in the tile's last column.
+    const qxVec3f wide = pointAt(segments[std::size(segments) - 1], 0.5f);
+    EXPECT_TRUE(Lit(whole, kSize / 2 - 1, (int)wide.y));
+    EXPECT_TRUE(Lit(tile, kSize / 2 - 1, (int)wide.y));
+}
+
+// A tile draws its segments as runs of the kept arrays, which it does not copy: more runs than a
+// tile draws of one geometry are joined across gaps, whose segments land outside the tile. Every
+// segment reaching into the tile is drawn, in the kept order, and the tile shows what the whole
+// picture shows there.
+TEST_F(FancyShaderTest, ATileDrawsItsSegmentsAsFewRunsOfTheKeptArrays)
+{
+    library_.edge_group_shader_ = simple_;
+    delete fancy_;
+    fancy_ = new EdgeGroupShaderFancy(factory_.get(), true);
+    library_.edge_group_shader_ = fancy_;
+    Orthographic();
+    // The tile as in the test above: x < 0 and y > -32. One segment in it, then one to five beyond
+    // its right side (past the widest reach), over and over: many more runs than a tile draws.
+    constexpr int kRows = 40;
+    int placed = 0;
+    auto place = [&](bool inside)
+    {
+        const int row = placed % kRows, column = placed / kRows;
+        const double y = -20.25 + 2.0 * row, x = inside ? -60.25 + 1.5 * column : 24.25 + 1.5 * column;
+        E(P(x, y, 0), P(x + 1.0, y, 0));
+        ++placed;
+    };
+    for (int run = 0; run < 150; ++run)
+    {
+        place(true);
+        for (int gap = 0; gap <= run % 5; ++gap)
+            place(false);
+    }
+    EdgeBuilder builder(&build_context_, m_pModel->GetRootComponent());
+    for (CEdge* edge : edges_)
+        builder.AddEdge(edge);
+    Qon::qxSmartPointer<Qon::korvanta::EdgeGraph> graph = builder.BuildEdgeGraph();
+    const std::vector<unsigned char> whole = Frame(graph.get());
+    ASSERT_FALSE(whole.empty());
+    ASSERT_EQ(GeometryCount(), 1);
+    const auto* kept = static_cast<Qon::Attrs::qxGeometryAttr*>(fancy_->geometry_attrs()->get(0));
+    ASSERT_EQ(kept->_numPrims, (unsigned int)placed);
+    // Which of the kept segments reach into the tile, in the kept order, and how many runs they make.
+    std::vector<bool> inside(kept->_numPrims);
+    size_t exact_runs = 0;
+    for (unsigned int i = 0; i < kept->_numPrims; ++i)
+    {
+        qxVec3f a, b;
+        ASSERT_TRUE(kept->getVertexArray()->getPosition(kept->getIndexArray()->getIndex(2 * i), a));
+        ASSERT_TRUE(kept->getVertexArray()->getPosition(kept->getIndexArray()->getIndex(2 * i + 1), b));
+        inside[i] = a.x < 0.0f && b.x < 0.0f;
+        exact_runs += inside[i] && (i == 0 || !inside[i - 1]) ? 1 : 0;
+    }
+    ASSERT_GT(exact_runs, 2 * EdgeGroupShaderFancy::kTileRunsMax);
+
+    constexpr float kReach = 20.0f, kPixel = 2.0f / kSize;
+    ASSERT_TRUE(traversal_->setCullWindow(-1.0f - kReach * kPixel, kReach * kPixel, -0.5f - kReach * kPixel,
+                                          1.0f + kReach * kPixel));
+    ASSERT_TRUE(traversal_->setCullWindowPixels(kPixel, kPixel, kReach));
+    const std::vector<unsigned char> tile = Frame(graph.get());
+    traversal_->clearCullWindow();
+
+    const EdgeGroupShaderFancy::StyledLines& runs = fancy_->tile_lines();
+    EXPECT_LE(runs.size(), EdgeGroupShaderFancy::kTileRunsMax);
+    std::vector<bool> drawn(kept->_numPrims, false);
+    unsigned int end = 0, segments = 0;
+    for (const auto& [style, run] : runs)
+    {
+        EXPECT_EQ(run->getIndexArray(), kept->getIndexArray()) << "a run draws from the kept indices";
+        EXPECT_EQ(run->getVertexArray(), kept->getVertexArray());
+        ASSERT_EQ(run->_offset % 2, 0u);
+        const unsigned int first = run->_offset / 2;
+        EXPECT_GE(first, end) << "the runs keep the kept order";
+        ASSERT_LE(first + run->_numPrims, kept->_numPrims);
+        for (unsigned int i = first; i < first + run->_numPrims; ++i)
+            drawn[i] = true;
+        end = first + run->_numPrims;
+        segments += run->_numPrims;
+    }
+    for (unsigned int i = 0; i < kept->_numPrims; ++i)
+        EXPECT_TRUE(drawn[i] || !inside[i]) << "segment " << i;
+    EXPECT_LT(segments, kept->_numPrims) << "the tile draws fewer segments than the picture";
+
+    int same = 0, pixels = 0, lit = 0;
+    for (int y = kSize / 4 + 1; y < kSize; ++y)
+        for (int x = 0; x < kSize / 2; ++x)
+        {
+            ++pixels;
+            same += At(tile, x, y) == At(whole, x, y);
+            lit += Lit(whole, x, y);
+        }
+    EXPECT_EQ(same, pixels);
+    EXPECT_GE(lit, (int)exact_runs) << "each segment inside shows in the whole picture";
+}
+
 TEST_F(FancyShaderTest, SelectedGroupIsNeverThinnerThanTwoPixels)
 {
     CEdge* chosen = E(P(-30, 10.25, 0), P(30, 10.25, 0));
