@@ -414,22 +414,24 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
         bEndsProcess);
 }
 
-int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err)
+int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err,
+             bool bEndsProcess)
 {
     // With a display the backend's driver load waits for the read.
     LoaderGateOpener gateOpener;
-    return RunApplication({request.model},
-                          RunContext{bDisplay, RunContext::Output::Print, bDisplay ? &gateOpener : nullptr},
-                          out, err,
-                          [&](const std::vector<KorvantaDocument*>& documents)
-                          {
-                              // The model's alert has said why it did not open.
-                              if (documents.empty())
-                                  return static_cast<int>(kExitNotLoaded);
-                              // The read's freed blocks go back before the page's work allocates.
-                              ReturnFreedHeapPages();
-                              return PrintDocumentToFile(documents.front()->printJob(), request, out, err);
-                          });
+    return RunApplication(
+        {request.model}, RunContext{bDisplay, RunContext::Output::Print, bDisplay ? &gateOpener : nullptr},
+        out, err,
+        [&](const std::vector<KorvantaDocument*>& documents)
+        {
+            // The model's alert has said why it did not open.
+            if (documents.empty())
+                return static_cast<int>(kExitNotLoaded);
+            // The read's freed blocks go back before the page's work allocates.
+            ReturnFreedHeapPages();
+            return PrintDocumentToFile(documents.front()->printJob(), request, out, err);
+        },
+        bEndsProcess);
 }
 
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -581,7 +583,9 @@ int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
         if (bHeadless)
             options.push_back("--headless");
         const bool bDisplay = StartDisplay(options, err);
-        const int result = RunPrint(print, bDisplay, out, err);
+        // Without a display nothing is left to take down once the PDF is written: the process ends as a
+        // snapshot's does. With one, the backend's windows go the usual way.
+        const int result = RunPrint(print, bDisplay, out, err, bOwnsProcess && !bDisplay);
         if (bDisplay)
             platform::uninstallQtBackend();
         return result;

@@ -28,9 +28,9 @@ struct SnapshotRequest;
 // headless. Help and version go to out, usage errors to err. Answers an exit status: a usage error
 // 2, else 0 when every file opened and 1 when one did not (each such file named on err, or in its
 // alert, with what is wrong).
-// bOwnsProcess: the command is all the process does (the program's own main), so a snapshot or a
-// headless open, once its output is written and the streams flushed, ends the process at once instead
-// of taking the model apart piece by piece.
+// bOwnsProcess: the command is all the process does (the program's own main), so a snapshot, a
+// print without a display or a headless open, once its output is written and the streams flushed, ends the
+// process at once instead of taking the model apart piece by piece.
 int RunCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                    bool bOwnsProcess = false);
 // What a run with an output of its own does with the documents its launch opened, in place of its
@@ -55,7 +55,8 @@ int RunSnapshot(const SnapshotRequest& request, std::ostream& out, std::ostream&
 // --print: opens the one model (with its window when there is a display) and prints it to the PDF
 // file. Answers 0, or 1 when the model does not open (its alert says why) or the file cannot be
 // written.
-int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err);
+int RunPrint(const PrintRequest& request, bool bDisplay, std::ostream& out, std::ostream& err,
+             bool bEndsProcess = false);
 // The files a later start handed over (absolute paths), each opened in its window as a file given on
 // the command line (one window per file: an open file's window comes to the front); without files the
 // front window comes forward. The files that cannot be opened are said in one alert for them all.
