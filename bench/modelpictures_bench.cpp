@@ -1,12 +1,12 @@
 // The pictures of a model read within their budget: a model of 24 textures, each an arithmetic-coded
 // JPEG of under a kilobyte that declares 4096 x 4096 colour pixels (48 MB decoded), and a model of 8
 // one-bit Deflate TIFF textures of about a kilobyte each (8192 x 1024 pixels), loaded from memory
-// beside the floor of decoding, once each, the pictures the load keeps. Prints the load's time, the MB
-// the model holds decoded (at most the 256 MB budget) and the file's KB, and at the end each load's
-// ratio to its floor (min over min of the repetitions; target: within 1.2x, every picture decoded
-// once and no more than the budget held). Before timing, the load is checked: it keeps at least one
-// picture, no more than the budget, and each picture it keeps holds the very pixels a decode of its
-// bytes gives.
+// beside the floor of decoding, once each and held together as the load holds them, the pictures the
+// load keeps. Prints the load's time, the MB the model holds decoded (at most the 256 MB budget) and
+// the file's KB, and at the end each load's ratio to its floor (min over min of the repetitions;
+// target: within 1.2x, every picture decoded once and no more than the budget held). Before timing,
+// the load is checked: it keeps at least one picture, no more than the budget, and each picture it
+// keeps holds the very pixels a decode of its bytes gives.
 // Then the models hostile files are made of, each load checked for the pictures it keeps and names:
 // a PNG of 102 bytes whose text chunk declares 2 GB, a 364-byte progressive arithmetic JPEG declaring
 // 9000 x 9000, 25 and 100 such JPEGs of 5700 x 5700 without their end marker, 100 one-bit PNGs of
@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,10 @@ void ModelLoad(benchmark::State& state)
     state.SetLabel("vs DecodeKept <= 1.2");
 }
 
-// The floor: the pictures the load keeps, each decoded once from its bytes.
+// The floor: the pictures the load keeps, each decoded once from its bytes and held until all are, as
+// the load holds them, then let go as the load's model lets them go. Decoded and let go one by one,
+// every picture after the first would reuse the pages of the one before, already present, where the
+// load must make fresh pages present for each.
 void DecodeKept(benchmark::State& state)
 {
     const bool bTiff = state.range(0) != 0;
@@ -215,13 +219,16 @@ void DecodeKept(benchmark::State& state)
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kept; ++i)
         {
-            const kvtest::Pixels& bytes = model.pictures[static_cast<size_t>(i)];
-            FileImage file;
-            file.SetDataFromHeader(static_cast<uint32_t>(bytes.size()), bytes.data(), -1);
-            tavrel::imageutils::ImageRep image;
-            benchmark::DoNotOptimize(image.DecodeFileImage(file));
+            std::vector<std::unique_ptr<tavrel::imageutils::ImageRep>> held;
+            for (int i = 0; i < kept; ++i)
+            {
+                const kvtest::Pixels& bytes = model.pictures[static_cast<size_t>(i)];
+                FileImage file;
+                file.SetDataFromHeader(static_cast<uint32_t>(bytes.size()), bytes.data(), -1);
+                held.push_back(std::make_unique<tavrel::imageutils::ImageRep>());
+                benchmark::DoNotOptimize(held.back()->DecodeFileImage(file));
+            }
         }
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
@@ -229,8 +236,8 @@ void DecodeKept(benchmark::State& state)
     }
 }
 
-BENCHMARK(ModelLoad)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
-BENCHMARK(DecodeKept)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(ModelLoad)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(DecodeKept)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(9);
 
 // The hostile kinds: the bytes of each picture, how many, and how many of them the load keeps.
 struct HostileKind
