@@ -11,6 +11,7 @@
 #include "model/components/componentinstance.h"
 #include "model/components/opening.h"
 #include "model/entity/layer.h"
+#include "model/entity/unannouncedchanges.h"
 #include "model/root/activeview.h"
 #include "model/scenes/camera.h"
 #include "model/scenes/viewdefinition.h"
@@ -72,8 +73,9 @@ CHlrEdge::~CHlrEdge() = default;
 
 CHlr::CHlr()
 {
-    // The markers belong to no model: nothing about them is recorded for undo.
+    // The markers belong to no model: nothing about them is recorded for undo or announced.
     CUndoSuspend suspend;
+    CUnannouncedChanges unannounced;
     m_pFrameMarker = std::make_unique<CEdge>();
     m_pCaptureMarker = std::make_unique<CEdge>();
     m_pSectionMarker = std::make_unique<CEdge>();
@@ -93,6 +95,7 @@ void CHlr::ReleaseCaptured()
 {
     // A run abandoned before its flush still owns what it captured.
     CUndoSuspend suspend;
+    CUnannouncedChanges unannounced;
     for (CFace* pFace : m_faces)
         EraseCapturedFace(pFace);
     m_faces.clear();
@@ -124,6 +127,7 @@ void CHlr::EraseCapturedFace(CFace* pFace)
 void CHlr::ReleaseWorkingData()
 {
     CUndoSuspend suspend;
+    CUnannouncedChanges unannounced;
     ReleasePending();
     m_index.Release();
     m_items.Release();

@@ -19,6 +19,7 @@
 #include "model/components/component.h"
 #include "model/components/sectionplane.h"
 #include "model/entity/layermanager.h"
+#include "model/entity/unannouncedchanges.h"
 #include "model/options/renderingoptions.h"
 #include "model/options/shadowinfo.h"
 #include "model/root/korvantamodel.h"
@@ -279,8 +280,10 @@ private:
 bool CHlr::Run(CComponent* pRoot, IHlrOutput* pOutput, bool bShaded, bool bNoHiding, bool bFaceIntersections,
                bool bAllEdges, bool bRegions)
 {
-    // Nothing the run makes or changes is recorded for undo.
+    // Nothing the run makes or changes is recorded for undo, nor announced: the objects it makes and
+    // takes down are no model's.
     CUndoSuspend suspend;
+    CUnannouncedChanges unannounced;
     m_pOutput = pOutput;
     m_pRoot = pRoot;
     m_bShaded = bShaded;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/internet/progresscallback.h"
+#include "foundation/notificationcenter.h"
 #include "geometry/plane.h"
 #include "geometry/transformation.h"
 #include "hlr/hlr.h"
@@ -14,6 +15,7 @@
 #include "model/components/componentinstance.h"
 #include "model/components/definitionlist.h"
 #include "model/entity/pointref.h"
+#include "model/root/modelnotifications.h"
 #include "model/text/font.h"
 #include "model/text/fontmanager.h"
 #include "model/text/text.h"
@@ -636,6 +638,37 @@ TEST_F(HlrRunSequence, AnEmptyModelDrawsNothing)
     EXPECT_TRUE(out.calls.empty());
     EXPECT_EQ(view.Count("PushLayer"), 3);
     EXPECT_EQ(view.Count("PopLayer"), 3);
+}
+
+// A model window's scene listens to every entity's changes. A run makes, joins and takes down an
+// arrangement of edges, vertices and regions of its own, a million at a large page: the scene hears of
+// none of them, in any mode, to the run object's end, and still hears the model's own changes after.
+TEST_F(HlrRunSequence, AWindowHearsNothingOfTheRunsOwnObjects)
+{
+    struct Listener : IObserver
+    {
+        int heard = 0;
+        void OnNotify(const char*, void*) override { ++heard; }
+    } listener;
+    // A plank through a wall: crossings, splits and regions to trace.
+    AddBox(CPoint3d(1, 0, 0), CPoint3d(1.5, 3, 2));
+    const std::vector<CEdge*> plank = AddBox(CPoint3d(0, 1, 0.5), CPoint3d(3, 2, 1));
+    LookAt(CPoint3d(8, -6, 7), CPoint3d(1.5, 1, 0.75));
+    CNotificationCenter* pCenter = CNotificationCenter::GetInstance();
+    pCenter->AddObserver(notification::kEntityChanged, &listener);
+    for (const Mode& mode : {kWireframe, kHiddenLine, kShaded})
+    {
+        {
+            CHlr run;
+            PrepareRun(run);
+            ASSERT_TRUE(Run(run, mode));
+            EXPECT_FALSE(out.Of(HlrCall::kEdge).empty());
+        }
+        EXPECT_EQ(listener.heard, 0);
+    }
+    plank.front()->SetHidden(true);
+    EXPECT_GT(listener.heard, 0);
+    pCenter->RemoveObserver(&listener);
 }
 
 // A run object run again draws the model as it is then, not hidden by the first run's items.
