@@ -734,9 +734,13 @@ FaceCounts CountFace(const CFace* face)
 // tile of a picture skips the parts that reach no pixel of it. A part is a run of faces in the group's
 // order (the pixels of faces that meet at one depth keep the order they were drawn in), ended where
 // the faces move into another cell of a grid over the group's bound; so that a group whose faces
-// wander does not become thousands of draws, a part holds a least number of faces.
+// wander does not become thousands of draws, a part holds a least number of faces, and a larger
+// share of a larger group: each draw costs the software renderer the same setting up whatever it
+// holds, and a group of a million faces in parts of a few hundred spent more of its frame on that
+// than on the corners the parts' shared vertices save.
 constexpr size_t kLeastFacesToSplit = 20000;
 constexpr size_t kLeastFacesInPart = 256;
+constexpr size_t kMostParts = 128;
 constexpr int kCellsPerAxis = 8;
 
 class PartGrid
@@ -798,12 +802,13 @@ constexpr size_t kShortIndexedVertices = 0x10000;
 std::vector<size_t> PartStarts(const std::vector<unsigned int>& cells,
                                const std::vector<size_t>& vertex_first, size_t faces)
 {
+    const size_t least = std::max(kLeastFacesInPart, (faces + kMostParts - 1) / kMostParts);
     std::vector<size_t> starts{0};
     for (size_t i = 1; i < faces; ++i)
     {
         const size_t start = starts.back();
-        const bool moved = !cells.empty() && cells[i] != cells[start] && i - start >= kLeastFacesInPart &&
-                           faces - i >= kLeastFacesInPart;
+        const bool moved =
+            !cells.empty() && cells[i] != cells[start] && i - start >= least && faces - i >= least;
         if (moved || vertex_first[i + 1] - vertex_first[start] > kShortIndexedVertices)
             starts.push_back(i);
     }

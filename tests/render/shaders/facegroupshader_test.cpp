@@ -11,6 +11,7 @@
 #include "engine/attrs/qxGeometryAttr.h"
 #include "engine/attrs/qxStencilAttr.h"
 #include "engine/gfx/qxVertexArray.h"
+#include "engine/gfx/qxVisualContext.h"
 #include "engine/korvanta/ExtensionAttrs.h"
 #include "engine/korvanta/ModelNodes.h"
 #include "engine/sg/qxAttrSet.h"
@@ -368,6 +369,45 @@ TEST_F(FaceGroupShaderTest, ALargeGroupDrawsWholeAndATileOnlyThePartsThatReachIt
     }
     EXPECT_EQ(same, kSize * kSize / 2);
     EXPECT_EQ(left_out, kSize * (kSize / 2 - 17));
+}
+
+// A group of a model's size made row after row (each part's least faces reached long before its faces
+// leave a cell) is drawn in no more than a hundred and twenty-eight draws (the side turned away from
+// the camera draws nothing), and shows every face.
+TEST_F(FaceGroupShaderTest, ALargeGroupInRowsIsDrawnInAFewDrawsAndShowsEveryFace)
+{
+    options_->SetRenderMode(2);
+    // 320 rows of 256 faces of 0.5 x 0.4 units over the frame: 81,920 faces, some 285 parts of the
+    // least size.
+    CComponent* root = m_pModel->GetRootComponent();
+    std::vector<CFace*> faces;
+    for (int row = 0; row < 320; ++row)
+        for (int column = 0; column < 256; ++column)
+        {
+            const double x = -64 + 0.5 * column, y = -64 + 0.4 * row;
+            const P corners[4] = {{x, y, 0}, {x + 0.5, y, 0}, {x + 0.5, y + 0.4, 0}, {x, y + 0.4, 0}};
+            CVertex* vertices[4];
+            for (int i = 0; i < 4; ++i)
+                vertices[i] = new CVertex(corners[i]);
+            CEdge* edges[4];
+            for (int i = 0; i < 4; ++i)
+                root->AddElement(edges[i] = new CEdge(vertices[i], vertices[(i + 1) % 4], false));
+            faces.push_back(new CFace(4, edges, tavrel::geometry::CPlane(0, 0, 1, 0)));
+            root->AddElement(faces.back());
+        }
+    Qon::qxSmartPointer<Qon::Sg::qxGroup> graph = Build(faces);
+    ASSERT_EQ(graph->getChildCount(), 1);
+    std::vector<std::string> calls;
+    surface_->GetVisualContext()->setCallTrace(
+        [](void* user, const char* call) { static_cast<std::vector<std::string>*>(user)->push_back(call); },
+        &calls);
+    const std::vector<unsigned char> image = Lit(graph);
+    surface_->GetVisualContext()->setCallTrace(nullptr, nullptr);
+    const auto draws = std::count_if(calls.begin(), calls.end(),
+                                     [](const std::string& call) { return call.rfind("draw(", 0) == 0; });
+    EXPECT_GT(draws, 0);
+    EXPECT_LE(draws, 128);
+    EXPECT_EQ(Count(image, -64, -64, 128, kFront), 126 * 126);
 }
 
 // Faces of many corners, with a hole and with a notch draw every pixel they cover and none they do
