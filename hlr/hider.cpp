@@ -1,7 +1,11 @@
 #include "hlr/hider.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "foundation/cexception.h"
 #include "geometry/tolerance.h"
@@ -26,6 +30,18 @@ int TruncToInt(double v)
     if (v < -2e9)
         return -2000000000;
     return static_cast<int>(v);
+}
+// Runs each job once on `parts` threads, each thread taking the next job as soon as it is done with its
+// last; the first job on this thread.
+void RunEachInParts(unsigned parts, const std::vector<std::function<void()>>& jobs)
+{
+    std::atomic<size_t> next{0};
+    platform::RunInParts(std::min<unsigned>(parts, static_cast<unsigned>(jobs.size())), jobs.size(),
+                         [&](unsigned, size_t, size_t)
+                         {
+                             for (size_t job = next.fetch_add(1); job < jobs.size(); job = next.fetch_add(1))
+                                 jobs[job]();
+                         });
 }
 } // namespace
 
@@ -111,55 +127,15 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
         m_yb[k] = uymin + k * h / m_ny;
     m_yb[m_ny] = uymax + tol;
 
+    // Every list is made here, on the run's thread, and filled below in parts: the run's later work
+    // takes over the room of those it lets go.
     m_codes.assign(n, 0);
     m_straddleCounts.assign(tiles + 1, 0);
     m_straddles.assign(static_cast<size_t>(tiles + 1) * m_cap, 0);
-    for (int i = 0; i < n; ++i)
-    {
-        m_codes[i] = ScanTiles(*pool.GetItem(i),
-                               [this, i](int tile)
-                               {
-                                   int& count = m_straddleCounts[tile];
-                                   if (count < 0)
-                                       return;
-                                   ++count;
-                                   if (count > m_cap)
-                                       count = -1;
-                                   else
-                                       m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
-                               });
-    }
-
-    // Items wholly inside one tile, found as runs of equal single-tile codes.
-    std::vector<int64_t> sortedCodes(m_codes);
     m_codeOrder.resize(n);
-    for (int i = 0; i < n; ++i)
-        m_codeOrder[i] = i + 1;
-    std::vector<size_t> order(n);
-    for (int i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return m_codes[a] < m_codes[b]; });
-    for (int i = 0; i < n; ++i)
-    {
-        m_codeOrder[i] = static_cast<int>(order[i]) + 1;
-        sortedCodes[i] = m_codes[order[i]];
-    }
     m_tileFirst.assign(tiles + 1, 1);
     m_tileLast.assign(tiles + 1, 0);
-    int pos = 0;
-    while (pos < n && sortedCodes[pos] == 0)
-        ++pos;
-    while (pos < n && sortedCodes[pos] < m_base)
-    {
-        const int tile = static_cast<int>(sortedCodes[pos]);
-        const int first = pos;
-        while (pos < n && sortedCodes[pos] == tile)
-            ++pos;
-        m_tileFirst[tile] = first + 1;
-        m_tileLast[tile] = pos;
-    }
-
+    std::vector<std::pair<int64_t, int>> byCode(n);
     m_levels = std::min(31, static_cast<int>(std::log2(static_cast<double>(n)) + 1));
     m_xItems.resize(n);
     m_yItems.resize(n);
@@ -167,49 +143,154 @@ void CHlrItemIndex::Build(const CHlrItemPool& pool, int n)
     m_xKeys.resize(n);
     m_yKeys.resize(n);
     m_zKeys.resize(n);
-    for (int i = 0; i < n; ++i)
-    {
-        const HlrItem* p = pool.GetItem(i);
-        m_xItems[i] = m_yItems[i] = m_zItems[i] = i + 1;
-        m_xKeys[i] = p->xmin;
-        m_yKeys[i] = p->ymin;
-        m_zKeys[i] = p->zmax;
-    }
-    SortDoublesWithIndex(m_xKeys.data(), n, m_xItems.data());
-    SortDoublesWithIndex(m_yKeys.data(), n, m_yItems.data());
-    SortDoublesWithIndex(m_zKeys.data(), n, m_zItems.data());
     m_xRanks.resize(n);
     m_yRanks.resize(n);
     m_zRanks.resize(n);
-    for (int k = 0; k < n; ++k)
-    {
-        m_xRanks[m_xItems[k] - 1] = k;
-        m_yRanks[m_yItems[k] - 1] = k;
-        m_zRanks[m_zItems[k] - 1] = k;
-    }
     m_collected.assign(n + 1, 0);
-    BuildBins(pool, n);
+    // The query grid's items are counted and filed cell by cell in parts of the items, each part with
+    // cells of its own, the parts' entries of a cell one after another: a cell lists its items in
+    // their order however many parts there are.
+    const unsigned parts = platform::PartsFor(static_cast<size_t>(n));
+    const bool bBins = PlanBins(uxmin, uxmax, uymin, uymax, n);
+    const size_t cells = bBins ? static_cast<size_t>(m_gx) * m_gy : 0;
+    std::vector<int> partCells(cells * parts, 0);
+    std::vector<unsigned char> large(bBins ? n : 0, 0);
+    auto partOf = [n, parts](unsigned part, int& begin, int& end)
+    {
+        begin = static_cast<int>(static_cast<int64_t>(n) * part / parts);
+        end = static_cast<int>(static_cast<int64_t>(n) * (part + 1) / parts);
+    };
+    // Calls file(i, cell) for every cell of every item of the part that is not too large.
+    auto forCells = [&](unsigned part, auto file)
+    {
+        int begin = 0, end = 0;
+        partOf(part, begin, end);
+        for (int i = begin; i < end; ++i)
+        {
+            if (large[i])
+                continue;
+            const HlrItem* p = pool.GetItem(i);
+            int c0, c1, r0, r1;
+            CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c)
+                    file(i, static_cast<size_t>(r) * m_gx + c);
+        }
+    };
+    auto countCells = [&](unsigned part)
+    {
+        int begin = 0, end = 0;
+        partOf(part, begin, end);
+        for (int i = begin; i < end; ++i)
+        {
+            const HlrItem* p = pool.GetItem(i);
+            int c0, c1, r0, r1;
+            CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
+            if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells)
+                large[i] = 1;
+        }
+        int* counts = partCells.data() + cells * part;
+        forCells(part, [counts](int, size_t cell) { ++counts[cell]; });
+    };
+    auto tileLists = [&]
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            m_codes[i] = ScanTiles(*pool.GetItem(i),
+                                   [this, i](int tile)
+                                   {
+                                       int& count = m_straddleCounts[tile];
+                                       if (count < 0)
+                                           return;
+                                       ++count;
+                                       if (count > m_cap)
+                                           count = -1;
+                                       else
+                                           m_straddles[static_cast<size_t>(tile) * m_cap + count - 1] = i + 1;
+                                   });
+        }
+        // Items wholly inside one tile, found as runs of equal single-tile codes; items of equal codes
+        // keep their order.
+        for (int i = 0; i < n; ++i)
+            byCode[i] = {m_codes[i], i};
+        std::sort(byCode.begin(), byCode.end());
+        for (int i = 0; i < n; ++i)
+            m_codeOrder[i] = byCode[i].second + 1;
+        int pos = 0;
+        while (pos < n && byCode[pos].first == 0)
+            ++pos;
+        while (pos < n && byCode[pos].first < m_base)
+        {
+            const int tile = static_cast<int>(byCode[pos].first);
+            const int first = pos;
+            while (pos < n && byCode[pos].first == tile)
+                ++pos;
+            m_tileFirst[tile] = first + 1;
+            m_tileLast[tile] = pos;
+        }
+    };
+    auto sortedList =
+        [&](std::vector<int>& items, std::vector<double>& keys, std::vector<int>& ranks, double HlrItem::*key)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            items[i] = i + 1;
+            keys[i] = pool.GetItem(i)->*key;
+        }
+        SortDoublesWithIndex(keys.data(), n, items.data());
+        for (int k = 0; k < n; ++k)
+            ranks[items[k] - 1] = k;
+    };
+
+    // The lists read only the items and fill only their own entries, so they are made side by side,
+    // each thread taking the next list once done with its last.
+    std::vector<std::function<void()>> lists = {
+        tileLists, [&] { sortedList(m_xItems, m_xKeys, m_xRanks, &HlrItem::xmin); },
+        [&] { sortedList(m_yItems, m_yKeys, m_yRanks, &HlrItem::ymin); },
+        [&] { sortedList(m_zItems, m_zKeys, m_zRanks, &HlrItem::zmax); }};
+    for (unsigned part = 0; bBins && part < parts; ++part)
+        lists.push_back([&countCells, part] { countCells(part); });
+    RunEachInParts(parts, lists);
+    if (!bBins)
+        return;
+
+    // Each cell's entries start where the cell before it ends, part after part.
+    m_binStart.assign(cells + 1, 0);
+    int filed = 0;
+    for (size_t cell = 0; cell < cells; ++cell)
+    {
+        m_binStart[cell] = filed;
+        for (unsigned part = 0; part < parts; ++part)
+        {
+            int& count = partCells[cells * part + cell];
+            const int start = filed;
+            filed += count;
+            count = start;
+        }
+    }
+    m_binStart[cells] = filed;
+    m_binItems.assign(filed, 0);
+    for (int i = 0; i < n; ++i)
+        if (large[i])
+            m_largeItems.push_back(i + 1);
+    std::vector<std::function<void()>> filing;
+    for (unsigned part = 0; part < parts; ++part)
+        filing.push_back(
+            [&, part]
+            {
+                int* next = partCells.data() + cells * part;
+                forCells(part, [this, next](int i, size_t cell) { m_binItems[next[cell]++] = i + 1; });
+            });
+    RunEachInParts(parts, filing);
 }
 
-void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
+bool CHlrItemIndex::PlanBins(double xmin, double xmax, double ymin, double ymax, int n)
 {
-    m_binStart.clear();
-    m_binItems.clear();
-    m_largeItems.clear();
     m_gx = m_gy = 0;
-    double xmin = kHlrEmptyMin, xmax = -kHlrEmptyMin, ymin = kHlrEmptyMin, ymax = -kHlrEmptyMin;
-    for (int i = 0; i < n; ++i)
-    {
-        const HlrItem* p = pool.GetItem(i);
-        xmin = std::min(xmin, p->xmin);
-        xmax = std::max(xmax, p->xmax);
-        ymin = std::min(ymin, p->ymin);
-        ymax = std::max(ymax, p->ymax);
-    }
     const double w = xmax - xmin, h = ymax - ymin;
     // Few items need no bins, and a union without finite area cannot be cut into cells.
     if (n < 64 || !std::isfinite(w) || !std::isfinite(h) || !(w > 0.0) || !(h > 0.0))
-        return;
+        return false;
     const double side = std::sqrt(w * h / n);
     m_gx = std::clamp(static_cast<int>(w / side), 1, 4096);
     m_gy = std::clamp(static_cast<int>(h / side), 1, 4096);
@@ -217,39 +298,7 @@ void CHlrItemIndex::BuildBins(const CHlrItemPool& pool, int n)
     m_by = ymin;
     m_bw = w / m_gx;
     m_bh = h / m_gy;
-    std::vector<int> counts(static_cast<size_t>(m_gx) * m_gy + 1, 0);
-    std::vector<int> cells(4 * static_cast<size_t>(n));
-    std::vector<unsigned char> large(n, 0);
-    for (int i = 0; i < n; ++i)
-    {
-        const HlrItem* p = pool.GetItem(i);
-        int c0, c1, r0, r1;
-        CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
-        if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxItemCells)
-        {
-            large[i] = 1;
-            m_largeItems.push_back(i + 1);
-            continue;
-        }
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                ++counts[r * m_gx + c + 1];
-    }
-    for (size_t k = 1; k < counts.size(); ++k)
-        counts[k] += counts[k - 1];
-    m_binStart = counts;
-    m_binItems.assign(counts.back(), 0);
-    for (int i = 0; i < n; ++i)
-    {
-        if (large[i])
-            continue;
-        const HlrItem* p = pool.GetItem(i);
-        int c0, c1, r0, r1;
-        CellRange(p->xmin, p->xmax, p->ymin, p->ymax, c0, c1, r0, r1);
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                m_binItems[counts[r * m_gx + c]++] = i + 1;
-    }
+    return true;
 }
 
 void CHlrItemIndex::CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0,

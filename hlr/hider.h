@@ -73,7 +73,9 @@ private:
     int64_t TilePosition(const std::vector<int>& tiles, int item) const;
     // The box's tile code; straddle is called with every tile it touches without lying inside.
     template <class Straddle> int64_t ScanTiles(const HlrItem& box, Straddle straddle) const;
-    void BuildBins(const CHlrItemPool& pool, int n);
+    // Sizes the query grid over the items' union; false, with no grid, for few items or a union without
+    // finite area.
+    bool PlanBins(double xmin, double xmax, double ymin, double ymax, int n);
     // The cells a box covers, clamped to the grid; all -1 for a box that is not finite.
     void CellRange(double xmin, double xmax, double ymin, double ymax, int& c0, int& c1, int& r0,
                    int& r1) const;

@@ -238,7 +238,8 @@ void CHlr::CountEntities(CComponent* pContainer, int counts[5])
         case KVR_Edge:
         {
             auto* pEdge = static_cast<CEdge*>(pEntity);
-            if (pEdge->IsVisible(m_pView) && pEdge->CountEdgeUses() == 0)
+            // An edge without uses has no first one: its uses are not walked to learn that.
+            if (pEdge->IsVisible(m_pView) && pEdge->GetEdgeUse() == nullptr)
                 ++counts[4];
             break;
         }

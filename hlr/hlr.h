@@ -470,10 +470,42 @@ private:
     // Erases a captured face and the edges made for it.
     static void EraseCapturedFace(CFace* pFace);
     bool IsPerspectivePrint() const;
-    // The colour of the face's side the viewer sees, lit by the run's light.
-    void ShadeFaceItem(HlrItem& item, CFace* pFace, const tavrel::geometry::CTransformation& T);
-    // Stores the plane and counts the prepared slot as an item.
-    void KeepFaceItem(HlrItem& item, const tavrel::geometry::CPlane& plane, int* pCounter);
+    // The colour of the face's side the viewer sees and how bright its sides are lit, as the view shows
+    // the face where the walk has come: the view's material and transformation are the walk's.
+    struct FaceShade
+    {
+        tavrel::utils::CColor sideColour;
+        HlrShadeLevels levels;
+    };
+    FaceShade FaceShadeOf(CFace* pFace);
+    // That colour lit by the run's light, the face turned by T.
+    void ShadeFaceItem(HlrItem& item, CFace* pFace, const FaceShade& shade,
+                       const tavrel::geometry::CTransformation& T) const;
+    // Counts the prepared slot as an item.
+    void KeepFaceItem(int* pCounter);
+    // Whether a face gives no item (no outer loop, or behind a section plane or beyond the near plane),
+    // one, or one per triangle left of it where a plane cuts it; asks the clip planes of the walk.
+    enum class FaceItemShape
+    {
+        kNone,
+        kWhole,
+        kCut
+    };
+    FaceItemShape ShapeOfFaceItem(CFace* pFace, const tavrel::geometry::CTransformation& T) const;
+    // A face the walk met, with what its item asks of the walk's state, and the faces waiting for
+    // their items to be made side by side (hlrfaceitems.cpp).
+    struct FaceItemJob;
+    struct FaceItemBatch;
+    struct FaceItemScratch;
+    void WalkFaceItems(CComponent* pComponent, const tavrel::geometry::CTransformation& T,
+                       FaceItemBatch& batch);
+    // The face's item into the slot, from the job alone: false, the slot left initialised, for a face
+    // without area.
+    bool MakeFaceItem(HlrItem& item, const FaceItemJob& job, const tavrel::geometry::CTransformation& T,
+                      FaceItemScratch& scratch, ModelBox& box) const;
+    // The waiting faces' items, made in parts into the slots after the last item and then kept in the
+    // walk's order.
+    void MakeWaitingFaceItems(FaceItemBatch& batch);
 
     IHlrOutput* m_pOutput = nullptr;
     bool m_bNoHiding = false;

@@ -24,6 +24,7 @@
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
+#include "platform/base/cores.h"
 #include "viewapi/isketchview.h"
 
 using namespace tavrel::geometry;
@@ -56,36 +57,89 @@ bool CHlr::IsPerspectivePrint() const
     return m_perspectiveDistance > 1e-10;
 }
 
-void CHlr::ShadeFaceItem(HlrItem& item, CFace* pFace, const CTransformation& T)
+CHlr::FaceShade CHlr::FaceShadeOf(CFace* pFace)
+{
+    return FaceShade{pFace->GetSideColor(m_pView, pFace->IsFrontFacing(m_pView)),
+                     HlrShadeLevels::FromView(m_pView)};
+}
+
+void CHlr::ShadeFaceItem(HlrItem& item, CFace* pFace, const FaceShade& shade, const CTransformation& T) const
 {
     const CVector3d n = T * CVector3d(pFace->GetNormal());
     const CUnitVector3d normal = n.Length() > 0.0 ? CUnitVector3d(n) : pFace->GetNormal();
-    ShadeItem(item, m_pView, pFace->GetSideColor(m_pView, pFace->IsFrontFacing(m_pView)), normal,
-              m_shadingLight);
+    ShadeItem(item, shade.levels, shade.sideColour, normal, m_shadingLight);
 }
 
-void CHlr::KeepFaceItem(HlrItem& item, const CPlane& plane, int* pCounter)
+void CHlr::KeepFaceItem(int* pCounter)
 {
-    item.a = plane.m_a;
-    item.b = plane.m_b;
-    item.c = plane.m_c;
-    item.d = plane.m_d;
     m_items.KeepItem();
     if (pCounter != nullptr)
         ++*pCounter;
 }
 
+// What a whole face's item needs of the walk; the rest it reads of the face and the run's camera,
+// which stay as they are while items are made.
+struct CHlr::FaceItemJob
+{
+    CFace* pFace;
+    // The face's transformation into print space, among the batch's.
+    size_t transform;
+    FaceShade shade;
+    // The openings that glued instances the view shows cut into the face; null for none.
+    std::unique_ptr<CEnumOpeningLoopFace> pOpenings;
+};
+
+// What making one face's item works in, kept from face to face.
+struct CHlr::FaceItemScratch
+{
+    std::vector<double> segments;
+    std::vector<int32_t> loopSizes;
+    std::vector<CPoint3d> outer;
+};
+
+struct CHlr::FaceItemBatch
+{
+    // Enough faces that handing them out costs little beside them, few enough that what waits stays
+    // small.
+    static constexpr size_t kMostWaiting = 1 << 15;
+    // The faces a thread takes at a time: runs slowed by the machine's other work are taken up by the
+    // other threads.
+    static constexpr size_t kRun = 1024;
+
+    std::vector<FaceItemJob> jobs;
+    std::vector<CTransformation> transforms;
+    // Counts the batches made: a level of the walk whose faces wait has its transformation among
+    // the batch's while this is what it was.
+    unsigned made = 0;
+    std::vector<ModelBox> boxes;
+    std::vector<unsigned char> kept;
+};
+
 int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int* pCounter)
 {
+    const int before = m_items.GetCount();
+    FaceItemBatch batch;
+    WalkFaceItems(pComponent, T, batch);
+    MakeWaitingFaceItems(batch);
+    const int made = m_items.GetCount() - before;
+    if (pCounter != nullptr)
+        *pCounter += made;
+    return made;
+}
+
+void CHlr::WalkFaceItems(CComponent* pComponent, const CTransformation& T, FaceItemBatch& batch)
+{
     if (pComponent == nullptr)
-        return 0;
+        return;
     // A definition that holds itself (a broken file) is walked once.
     CComponentWalkGuard guard(pComponent);
     if (!guard.Entered())
-        return 0;
+        return;
     CHlrClipPlaneScope clipScope(*this, pComponent, T);
 
-    int count = 0;
+    // This level's transformation among the batch's, once a face of it waits.
+    size_t transform = 0;
+    unsigned listedIn = batch.made - 1;
     std::unique_ptr<IEntityIterator> it(pComponent->CreateIterator());
     CEntity* pEntity = nullptr;
     while (it && it->Next(pEntity))
@@ -98,8 +152,30 @@ int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int
         case KVR_Face:
         {
             auto* pFace = static_cast<CFace*>(pEntity);
-            if (pFace->IsVisible(m_pView))
-                count += AddFaceItem(pFace, T, pCounter);
+            if (!pFace->IsVisible(m_pView))
+                break;
+            const FaceItemShape shape = ShapeOfFaceItem(pFace, T);
+            if (shape == FaceItemShape::kCut)
+            {
+                // Its triangles are clipped by the planes of the walk: the items before them are made
+                // first, in their order.
+                MakeWaitingFaceItems(batch);
+                AddTessellatedFaceItems(pFace, T, nullptr);
+            }
+            if (shape != FaceItemShape::kWhole)
+                break;
+            if (listedIn != batch.made)
+            {
+                batch.transforms.push_back(T);
+                transform = batch.transforms.size() - 1;
+                listedIn = batch.made;
+            }
+            std::unique_ptr<CEnumOpeningLoopFace> pOpenings(EnumOpeningLoops(pFace, m_pView));
+            if (pOpenings->GetCount() == 0)
+                pOpenings.reset();
+            batch.jobs.push_back(FaceItemJob{pFace, transform, FaceShadeOf(pFace), std::move(pOpenings)});
+            if (batch.jobs.size() == FaceItemBatch::kMostWaiting)
+                MakeWaitingFaceItems(batch);
             break;
         }
         case KVR_ComponentInstance:
@@ -111,14 +187,102 @@ int CHlr::CollectFaceItems(CComponent* pComponent, const CTransformation& T, int
                 break;
             const CTransformation placement = pInstance->GetDrawTransform(m_pView);
             CHlrInstanceScope scope(m_pView, pInstance, placement);
-            count += CollectFaceItems(pInstance->GetDefinition(), T * placement, pCounter);
+            WalkFaceItems(pInstance->GetDefinition(), T * placement, batch);
             break;
         }
         default:
             break;
         }
     }
-    return count;
+}
+
+void CHlr::MakeWaitingFaceItems(FaceItemBatch& batch)
+{
+    const size_t count = batch.jobs.size();
+    if (count == 0)
+        return;
+    const int first = m_items.GetCount();
+    // The slots' chunks are made on the run's thread, as one face after another would make them; the
+    // items' own arrays come from the heap of the thread that makes them, and go with the items.
+    m_items.ReserveSlots(static_cast<int>(count));
+    batch.boxes.resize(count);
+    batch.kept.resize(count);
+    platform::RunInRuns(
+        count, FaceItemBatch::kRun,
+        [&](size_t begin, size_t end)
+        {
+            FaceItemScratch scratch;
+            for (size_t j = begin; j < end; ++j)
+            {
+                HlrItem& item = *m_items.GetSlot(first + static_cast<int>(j));
+                InitHlrItem(item);
+                const FaceItemJob& job = batch.jobs[j];
+                batch.kept[j] =
+                    MakeFaceItem(item, job, batch.transforms[job.transform], scratch, batch.boxes[j]) ? 1 : 0;
+            }
+        });
+    // A face without area leaves no gap: the items after it move up into its slot.
+    for (size_t j = 0; j < count; ++j)
+    {
+        if (batch.kept[j] == 0)
+            continue;
+        const int index = m_items.GetCount();
+        HlrItem* pSlot = m_items.GetSlot(first + static_cast<int>(j));
+        if (index != first + static_cast<int>(j))
+        {
+            HlrItem* pTo = m_items.GetSlot(index);
+            *pTo = *pSlot;
+            pSlot->segments = nullptr;
+            pSlot->loopSizes = nullptr;
+            InitHlrItem(*pSlot);
+        }
+        KeepFaceItem(nullptr);
+        const size_t slot = static_cast<size_t>(index);
+        if (m_itemModelBoxes.size() <= slot)
+            m_itemModelBoxes.resize(
+                slot + 1, ModelBox{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
+        m_itemModelBoxes[slot] = batch.boxes[j];
+    }
+    batch.jobs.clear();
+    batch.transforms.clear();
+    ++batch.made;
+}
+
+CHlr::FaceItemShape CHlr::ShapeOfFaceItem(CFace* pFace, const CTransformation& T) const
+{
+    CLoop* pOuter = pFace->GetOuterLoop();
+    if (pOuter == nullptr || pOuter->GetFirstEdgeUse() == nullptr)
+        return FaceItemShape::kNone;
+    bool bAsked = IsPerspectivePrint();
+    for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr && !bAsked; pPlane = pPlane->m_pNext)
+        bAsked = pPlane->IsActive();
+    if (!bAsked)
+        return FaceItemShape::kWhole;
+
+    // Which side of the active section planes and of the near plane the outer loop lies on.
+    bool bBehind = false, bInFront = false, bBeyond = false, bBefore = false;
+    CEdgeUse* pUse = pOuter->GetFirstEdgeUse();
+    const int count = pOuter->CountEdges();
+    for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
+    {
+        const CPoint3d p = T * pUse->GetStart()->GetPosition();
+        for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
+        {
+            if (!pPlane->IsActive())
+                continue;
+            if (pPlane->m_plane.SignedDistanceTo(p) < kFaceItemTolerance)
+                bBehind = true;
+            else
+                bInFront = true;
+        }
+        if (IsPerspectivePrint())
+            (p.m_z > m_nearZ ? bBeyond : bBefore) = true;
+    }
+    if ((bBehind && !bInFront) || (bBeyond && !bBefore))
+        return FaceItemShape::kNone;
+    if ((bBehind && bInFront) || (bBeyond && bBefore))
+        return FaceItemShape::kCut;
+    return FaceItemShape::kWhole;
 }
 
 int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
@@ -128,47 +292,44 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
         m_items.PrepareSlot();
         return 0;
     }
-    CLoop* pOuter = pFace->GetOuterLoop();
-    if (pOuter == nullptr || pOuter->GetFirstEdgeUse() == nullptr)
+    const FaceItemShape shape = ShapeOfFaceItem(pFace, T);
+    if (shape == FaceItemShape::kNone)
         return 0;
-
-    // Which side of the active section planes and of the near plane the outer loop lies on.
-    bool bBehind = false, bInFront = false, bBeyond = false, bBefore = false;
-    {
-        CEdgeUse* pUse = pOuter->GetFirstEdgeUse();
-        const int count = pOuter->CountEdges();
-        for (int k = 0; k < count && pUse != nullptr; ++k, pUse = pUse->GetNext())
-        {
-            const CPoint3d p = T * pUse->GetStart()->GetPosition();
-            for (CHlrClipPlane* pPlane = m_pClipPlanes; pPlane != nullptr; pPlane = pPlane->m_pNext)
-            {
-                if (!pPlane->IsActive())
-                    continue;
-                if (pPlane->m_plane.SignedDistanceTo(p) < kFaceItemTolerance)
-                    bBehind = true;
-                else
-                    bInFront = true;
-            }
-            if (IsPerspectivePrint())
-                (p.m_z > m_nearZ ? bBeyond : bBefore) = true;
-        }
-    }
-    if ((bBehind && !bInFront) || (bBeyond && !bBefore))
-        return 0;
-    if ((bBehind && bInFront) || (bBeyond && bBefore))
+    if (shape == FaceItemShape::kCut)
         return AddTessellatedFaceItems(pFace, T, pCounter);
 
     HlrItem* pItem = m_items.PrepareSlot();
     if (pItem == nullptr)
         return 0;
-    ShadeFaceItem(*pItem, pFace, T);
+    std::unique_ptr<CEnumOpeningLoopFace> pOpenings(EnumOpeningLoops(pFace, m_pView));
+    const FaceItemJob job{pFace, 0, FaceShadeOf(pFace), std::move(pOpenings)};
+    FaceItemScratch scratch;
+    ModelBox box;
+    if (!MakeFaceItem(*pItem, job, T, scratch, box))
+        return 0;
+    KeepFaceItem(pCounter);
+    const size_t index = static_cast<size_t>(m_items.GetCount() - 1);
+    if (m_itemModelBoxes.size() <= index)
+        m_itemModelBoxes.resize(index + 1,
+                                ModelBox{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
+    m_itemModelBoxes[index] = box;
+    return 1;
+}
+
+bool CHlr::MakeFaceItem(HlrItem& item, const FaceItemJob& job, const CTransformation& T,
+                        FaceItemScratch& scratch, ModelBox& box) const
+{
+    CFace* pFace = job.pFace;
+    ShadeFaceItem(item, pFace, job.shade, T);
 
     // The face's own loops, outer first, then the openings cut into it, each a closed chain.
-    std::vector<double> segments;
-    std::vector<int32_t> loopSizes;
-    std::vector<CPoint3d>& outer = m_inputVertices;
+    std::vector<double>& segments = scratch.segments;
+    std::vector<int32_t>& loopSizes = scratch.loopSizes;
+    std::vector<CPoint3d>& outer = scratch.outer;
+    segments.clear();
+    loopSizes.clear();
     outer.clear();
-    ModelBox box{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
+    box = ModelBox{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}};
     auto addLoop = [&](CLoop* pLoop, const CTransformation& M, bool bBackwards, bool bOuter)
     {
         CEdgeUse* pUse = pLoop != nullptr ? pLoop->GetFirstEdgeUse() : nullptr;
@@ -198,15 +359,14 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
     };
     for (int l = 0; l < pFace->CountLoops(); ++l)
         addLoop(pFace->GetLoop(l), T, false, l == 0);
-    std::unique_ptr<CEnumOpeningLoopFace> openings(EnumOpeningLoops(pFace, m_pView));
     COpeningLoop* pOpening = nullptr;
-    while (openings->Next(pOpening))
+    while (job.pOpenings != nullptr && job.pOpenings->Next(pOpening))
         if (pOpening != nullptr)
             addLoop(pOpening->GetLoop(), T * pOpening->GetTransformation(), pOpening->GetFlip(), false);
 
     const int segmentCount = static_cast<int>(segments.size() / 6);
     const bool bLoops = loopSizes.size() > 1;
-    SetHlrItemSegments(*pItem, segments.data(), segmentCount, bLoops ? loopSizes.data() : nullptr,
+    SetHlrItemSegments(item, segments.data(), segmentCount, bLoops ? loopSizes.data() : nullptr,
                        bLoops ? static_cast<int>(loopSizes.size()) : 0);
 
     CPlane plane(0, 0, 1, 0);
@@ -216,17 +376,15 @@ int CHlr::AddFaceItem(CFace* pFace, const CTransformation& T, int* pCounter)
         if (OuterArea(outer) < kFaceItemTolerance)
         {
             // The slot stays for the next face; its arrays go now.
-            InitHlrItem(*pItem);
-            return 0;
+            InitHlrItem(item);
+            return false;
         }
     }
-    KeepFaceItem(*pItem, plane, pCounter);
-    const size_t index = static_cast<size_t>(m_items.GetCount() - 1);
-    if (m_itemModelBoxes.size() <= index)
-        m_itemModelBoxes.resize(index + 1,
-                                ModelBox{{HUGE_VAL, HUGE_VAL, HUGE_VAL}, {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL}});
-    m_itemModelBoxes[index] = box;
-    return 1;
+    item.a = plane.m_a;
+    item.b = plane.m_b;
+    item.c = plane.m_c;
+    item.d = plane.m_d;
+    return true;
 }
 
 int CHlr::AddTessellatedFaceItems(CFace* pFace, const CTransformation& T, int* pCounter)
@@ -255,13 +413,17 @@ int CHlr::AddTessellatedFaceItems(CFace* pFace, const CTransformation& T, int* p
         HlrItem* pItem = m_items.PrepareSlot();
         if (pItem == nullptr)
             break;
-        ShadeFaceItem(*pItem, pFace, T);
+        ShadeFaceItem(*pItem, pFace, FaceShadeOf(pFace), T);
         std::vector<double> segments;
         for (int k = 0; k < n; ++k)
             AppendSegment(segments, points[static_cast<size_t>((k + n - 1) % n)],
                           points[static_cast<size_t>(k)]);
         SetHlrItemSegments(*pItem, segments.data(), n, nullptr, 0);
-        KeepFaceItem(*pItem, plane, pCounter);
+        pItem->a = plane.m_a;
+        pItem->b = plane.m_b;
+        pItem->c = plane.m_c;
+        pItem->d = plane.m_d;
+        KeepFaceItem(pCounter);
         ++made;
     }
     return made;

@@ -92,28 +92,51 @@ HlrItem* CHlrItemPool::GetItem(int index) const
     return &m_pChunks[chunk][index % kChunkSize];
 }
 
-HlrItem* CHlrItemPool::PrepareSlot()
+HlrItem* CHlrItemPool::GetSlot(int index) const
+{
+    if (index < 0)
+        return nullptr;
+    const int chunk = index / kChunkSize;
+    if (chunk >= m_capacity || m_pChunks[chunk] == nullptr)
+        return nullptr;
+    return &m_pChunks[chunk][index % kChunkSize];
+}
+
+HlrItem* CHlrItemPool::MakeSlot(int index)
 {
     if (m_pChunks == nullptr)
     {
         m_capacity = kChunkTableStep;
         m_pChunks = new HlrItem*[m_capacity]();
     }
-    const int chunk = m_count / kChunkSize;
-    if (chunk == m_capacity)
+    const int chunk = index / kChunkSize;
+    if (chunk >= m_capacity)
     {
-        HlrItem** pGrown = new HlrItem*[m_capacity + kChunkTableStep]();
+        const int capacity = m_capacity + kChunkTableStep * ((chunk - m_capacity) / kChunkTableStep + 1);
+        HlrItem** pGrown = new HlrItem*[capacity]();
         std::copy(m_pChunks, m_pChunks + m_capacity, pGrown);
         delete[] m_pChunks;
         m_pChunks = pGrown;
-        m_capacity += kChunkTableStep;
+        m_capacity = capacity;
     }
     if (m_pChunks[chunk] == nullptr)
         m_pChunks[chunk] = new HlrItem[kChunkSize]();
-    HlrItem* pItem = &m_pChunks[chunk][m_count % kChunkSize];
+    return &m_pChunks[chunk][index % kChunkSize];
+}
+
+HlrItem* CHlrItemPool::PrepareSlot()
+{
+    HlrItem* pItem = MakeSlot(m_count);
     // A rejected face leaves its arrays in the slot the next face takes over.
     InitHlrItem(*pItem);
     return pItem;
+}
+
+void CHlrItemPool::ReserveSlots(int count)
+{
+    // The chunks one at a time, as PrepareSlot would make them.
+    for (int index = m_count; index < m_count + count; index += kChunkSize - index % kChunkSize)
+        MakeSlot(index);
 }
 
 void CHlrItemPool::Release()

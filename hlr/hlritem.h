@@ -87,6 +87,11 @@ public:
     HlrItem* GetItem(int index) const;
     // Makes sure the slot after the last kept item exists and answers it, initialised.
     HlrItem* PrepareSlot();
+    // Makes sure the count slots from the one after the last kept item exist, for work that fills
+    // them side by side; each is initialised by whoever fills it.
+    void ReserveSlots(int count);
+    // Any slot made, kept or not; null beyond them.
+    HlrItem* GetSlot(int index) const;
     // Counts the prepared slot as an item.
     void KeepItem() { ++m_count; }
     int GetCount() const { return m_count; }
@@ -95,6 +100,9 @@ public:
     void Release();
 
 private:
+    // The slot of the index, its chunk and the table made where missing.
+    HlrItem* MakeSlot(int index);
+
     HlrItem** m_pChunks = nullptr;
     int m_capacity = 0;
     int m_count = 0;

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "hlr/hlr.h"
+#include "platform/base/cores.h"
 #include "tests/hlr/hlritems_helpers.h"
+#include "tests/support/onecore_helpers.h"
 
 using tavrel::geometry::CPlane;
 using tavrel::geometry::CPoint3d;
@@ -221,6 +225,77 @@ TEST(HiderTiles, OrderedGridCandidatesAreTheListSearchsOverlappingOnes)
         }
         EXPECT_EQ(std::count(collected.begin(), collected.end(), 0), c.n + 1);
     }
+}
+
+// An index over enough items to be built in parts is the index built on one core: the same tiles and
+// straddle lists, the same sorted lists (the candidates of a list search, in their order) and the same
+// grid, whose cells list their items in the items' order. Items on a lattice share keys; a few large
+// ones cover many cells.
+TEST(HiderTiles, AnIndexBuiltInPartsIsTheIndexBuiltOnOneCore)
+{
+    const int n = static_cast<int>(platform::kLeastItemsInParts) + 300;
+    struct Built
+    {
+        std::vector<double> bounds;
+        std::vector<int64_t> codes;
+        std::vector<int> straddles;
+        // Each sampled query's list candidates, then its grid answer, each after its count.
+        std::vector<int> answers;
+    };
+    Built built[2];
+    for (const bool bOneCore : {false, true})
+    {
+        SCOPED_TRACE(bOneCore ? "one core" : "every core");
+        std::optional<OnOneCore> core;
+        if (bOneCore)
+            core.emplace();
+        std::mt19937 random(17);
+        std::uniform_int_distribution<int> pos(0, 400);
+        std::uniform_int_distribution<int> size(1, 3);
+        CHlr run;
+        int large = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool bLarge = i % 5000 == 7;
+            large += bLarge ? 1 : 0;
+            const double x = pos(random), y = pos(random);
+            const double w = bLarge ? 30 : size(random), h = bLarge ? 40 : size(random);
+            AddRect(run, x, y, x + w, y + h, -pos(random));
+        }
+        run.BuildItemIndex();
+        CHlrItemIndex& index = run.GetItemIndex();
+        Built& got = built[bOneCore];
+        got.bounds = index.GetColumnBounds();
+        got.bounds.insert(got.bounds.end(), index.GetRowBounds().begin(), index.GetRowBounds().end());
+        for (int i = 0; i < n; ++i)
+            got.codes.push_back(index.GetTileCode(i));
+        for (int tile = 1; tile <= index.GetColumns() * index.GetRows(); ++tile)
+            got.straddles.push_back(index.GetStraddleCount(tile));
+        std::vector<int> out(n);
+        for (int q = 0; q < n; q += 101)
+        {
+            const HlrItem& box = *run.GetItem(q);
+            const int listed = index.FindCandidateItems(box, index.GetTileCode(q), out.data());
+            got.answers.push_back(listed);
+            got.answers.insert(got.answers.end(), out.begin(), out.begin() + listed);
+            const int found = index.FindItemsInBins(box, out.data());
+            ASSERT_GE(found, 0) << q;
+            got.answers.push_back(found);
+            got.answers.insert(got.answers.end(), out.begin(), out.begin() + found);
+            // A point query asks one cell: after the large items, its items in their order.
+            HlrItem point = box;
+            point.xmax = point.xmin;
+            point.ymax = point.ymin;
+            const int inCell = index.FindItemsInBins(point, out.data());
+            ASSERT_GT(inCell, large) << q;
+            EXPECT_TRUE(std::is_sorted(out.begin() + large, out.begin() + inCell)) << q;
+            EXPECT_NE(std::find(out.begin(), out.begin() + inCell, q + 1), out.begin() + inCell) << q;
+        }
+    }
+    EXPECT_TRUE(built[0].bounds == built[1].bounds);
+    EXPECT_TRUE(built[0].codes == built[1].codes);
+    EXPECT_TRUE(built[0].straddles == built[1].straddles);
+    EXPECT_TRUE(built[0].answers == built[1].answers);
 }
 
 TEST(HiderSearch, PositionJustPastTheLastValueNotAbove)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "model/topology/loop.h"
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
+#include "platform/base/cores.h"
+#include "tests/support/onecore_helpers.h"
 #include "tests/support/openings_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
@@ -412,6 +416,121 @@ TEST_F(HlrCollectFaceItems, ActiveSectionPlanesCutTheirOwnComponentWhileCutsAreS
         for (int i = 0; i < run.GetItemPool().GetCount() && c.area < 8.0; ++i)
             for (int s = 0; s < run.GetItem(i)->segmentCount; ++s)
                 EXPECT_GE(ItemSideStart(*run.GetItem(i), s)[0], 1.0 - 1e-9) << c.name;
+    }
+}
+
+// A model of more faces than are made on one thread: their items are made side by side, and come out
+// as the faces' items one after another in the walk's order. A face without area gives none and leaves
+// no gap, a placed square comes in its place, a face cut by a section plane gives its pieces in its
+// place and the faces after it follow; on one core the items are the same to the bit.
+TEST_F(HlrCollectFaceItems, ItemsMadeSideBySideComeInTheWalksOrder)
+{
+    options.SetSectionDisplayFlags(kSectionDisplayPlanes | kSectionDisplayCuts);
+    view.answers.pRenderingOptions = &options;
+    CComponentDefinition* pPlain = Definition(u"Plain");
+    Square(0, 1, 0, {}, pPlain);
+    CComponentDefinition* pCut = Definition(u"Cut");
+    Square(0, 2, 0, {}, pCut);
+    ActivePlane(pCut, CPlane(1, 0, 0, -1));
+
+    // What each item should be, in order: its lowest x and its height; pieces of the cut square only
+    // by their height.
+    struct Expected
+    {
+        double xmin;
+        double z;
+    };
+    std::vector<Expected> expected;
+    const int squares = static_cast<int>(platform::kLeastItemsInParts) + 500;
+    const std::set<int> flat = {0, 3, 4, 9000, squares - 1};
+    for (int k = 0; k < squares; ++k)
+    {
+        const double x0 = 2.0 * k;
+        if (flat.count(k) != 0)
+        {
+            // Three corners on one line: no plane fits them and they enclose no area.
+            std::vector<CEdge*> edges = Ring({{x0, 0, 0}, {x0 + 1, 0, 0}, {x0 + 2, 0, 0}});
+            std::vector<CEntity*> entities{
+                new CFace(static_cast<int>(edges.size()), edges.data(), CPlane(0, 0, 1, 0))};
+            m_pModel->GetRootComponent()->AddEntities(entities);
+            continue;
+        }
+        Square(x0, 1, 0,
+               k == 12 ? std::vector<std::pair<double, double>>{{x0 + 0.25, 0.5}}
+                       : std::vector<std::pair<double, double>>{});
+        expected.push_back({x0, 0.0});
+        if (k == 7000)
+        {
+            Place(pPlain, CVector3d(-5, 0, 3));
+            expected.push_back({-5.0, 3.0});
+        }
+    }
+    Place(pCut, CVector3d(0, 0, 1));
+    for (int k = 0; k < 3; ++k)
+    {
+        Square(-10.0 - 2 * k, 1, 0);
+        expected.push_back({-10.0 - 2 * k, 0.0});
+    }
+
+    // Each run's items, their arrays copied: the second run lets go of the first one's.
+    struct Made
+    {
+        HlrItem item;
+        std::vector<double> segments;
+        std::vector<int32_t> loopSizes;
+    };
+    std::vector<Made> made[2];
+    for (const bool bOneCore : {false, true})
+    {
+        SCOPED_TRACE(bOneCore ? "one core" : "every core");
+        std::optional<OnOneCore> core;
+        if (bOneCore)
+            core.emplace();
+        const int count = Collect();
+        int k = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            const HlrItem& item = *run.GetItem(i);
+            made[bOneCore].push_back(
+                {item,
+                 std::vector<double>(item.segments,
+                                     item.segments + (item.corners ? 3 : 6) * item.segmentCount),
+                 std::vector<int32_t>(item.loopSizes, item.loopSizes + item.loopCount)});
+            if (item.zmin == 1.0)
+            {
+                // A piece of the cut square, after the root's squares and before the three after it.
+                EXPECT_EQ(k, static_cast<int>(expected.size()) - 3) << i;
+                EXPECT_GE(item.xmin, 1.0 - 1e-9) << i;
+                continue;
+            }
+            ASSERT_LT(k, static_cast<int>(expected.size())) << i;
+            EXPECT_EQ(item.xmin, expected[k].xmin) << i;
+            EXPECT_EQ(item.zmin, expected[k].z) << i;
+            EXPECT_EQ(item.zmax, expected[k].z) << i;
+            ++k;
+        }
+        EXPECT_EQ(k, static_cast<int>(expected.size()));
+        EXPECT_GE(count - k, 2) << "the cut square's pieces";
+        // The square with a hole keeps its two loops.
+        EXPECT_EQ(run.GetItem(12 - 3)->loopCount, 2);
+        // The slot after the last item is empty.
+        const HlrItem* pNext = run.GetItemPool().GetSlot(count);
+        ASSERT_NE(pNext, nullptr);
+        EXPECT_EQ(pNext->segments, nullptr);
+        EXPECT_EQ(pNext->segmentCount, 0);
+    }
+    ASSERT_EQ(made[0].size(), made[1].size());
+    for (size_t i = 0; i < made[0].size(); ++i)
+    {
+        const HlrItem& a = made[0][i].item;
+        const HlrItem& b = made[1][i].item;
+        EXPECT_EQ(std::memcmp(&a, &b, offsetof(HlrItem, segments)), 0) << "plane and box of " << i;
+        EXPECT_EQ(a.segmentCount, b.segmentCount) << i;
+        EXPECT_EQ(a.corners, b.corners) << i;
+        EXPECT_EQ(a.straddles, b.straddles) << i;
+        EXPECT_TRUE(a.colour == b.colour) << i;
+        EXPECT_TRUE(made[0][i].segments == made[1][i].segments) << i;
+        EXPECT_TRUE(made[0][i].loopSizes == made[1][i].loopSizes) << i;
     }
 }
 

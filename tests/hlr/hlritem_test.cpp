@@ -57,6 +57,35 @@ TEST(HlrItemPool, ChunksOf128AndATableGrowingBySeven)
     EXPECT_EQ(pool.GetItem(0), nullptr);
 }
 
+// Slots reserved for work that fills them side by side are those PrepareSlot would make one after
+// another: the same chunks and table, the kept items where they were, and nothing counted as kept.
+TEST(HlrItemPool, ReservedSlotsAreTheChunksPreparedSlotsWouldTake)
+{
+    CHlrItemPool pool;
+    pool.ReserveSlots(0);
+    EXPECT_EQ(pool.GetSlot(0), nullptr);
+    for (int i = 0; i < 100; ++i)
+    {
+        pool.PrepareSlot();
+        pool.KeepItem();
+    }
+    HlrItem* pFirst = pool.GetItem(0);
+    pool.ReserveSlots(900);
+    EXPECT_EQ(pool.GetCount(), 100);
+    EXPECT_EQ(pool.GetItem(0), pFirst);
+    EXPECT_EQ(pool.GetChunkTableCapacity(), 14);
+    // Slots 100 to 999 lie in chunks 0 to 7, which end at slot 1023.
+    EXPECT_NE(pool.GetSlot(999), nullptr);
+    EXPECT_NE(pool.GetSlot(1023), nullptr);
+    EXPECT_EQ(pool.GetSlot(1024), nullptr);
+    EXPECT_EQ(pool.GetSlot(-1), nullptr);
+    EXPECT_EQ(pool.GetItem(101), nullptr);
+    EXPECT_EQ(pool.GetSlot(128) + 1, pool.GetSlot(129));
+    EXPECT_EQ(pool.PrepareSlot(), pool.GetSlot(100));
+    pool.Release();
+    EXPECT_EQ(pool.GetSlot(0), nullptr);
+}
+
 TEST(HlrItemPool, ANewSlotIsAnEmptyBoxEvenAfterARejectedFace)
 {
     CHlrItemPool pool;
