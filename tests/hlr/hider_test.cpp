@@ -235,10 +235,12 @@ TEST(HiderTiles, OrderedGridCandidatesAreTheListSearchsOverlappingOnes)
                       std::vector<int>(answers[q].begin(), answers[q].end() - 1))
                 << "query " << q;
             if (expected > 0)
+            {
                 EXPECT_EQ(index.FindItemsInBins(box, out.data(), collected.data(),
                                                 static_cast<size_t>(expected - 1)),
                           -2)
                     << "query " << q;
+            }
         }
         EXPECT_EQ(std::count(collected.begin(), collected.end(), 0), c.n + 1);
     }

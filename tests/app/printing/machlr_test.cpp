@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -600,9 +601,12 @@ TEST_F(MacHlrTest, ARegionGivenByItsCornersDrawsWhatItsFaceDraws)
                 output.Flush();
             });
     };
-    const std::string fromFaces = page(false);
+    // Each page is a surface of its own, numbered by cairo.
+    const auto drawn = [&](bool bCorners)
+    { return std::regex_replace(page(bCorners), std::regex("surface[0-9]+"), "surface"); };
+    const std::string fromFaces = drawn(false);
     EXPECT_EQ(kvtest::ReadSvgPaths(fromFaces).size(), 5u);
-    EXPECT_EQ(page(true), fromFaces);
+    EXPECT_EQ(drawn(true), fromFaces);
 }
 
 // Regions of one colour filled as one path ink what they inked one by one: a ring and an island in its
