@@ -329,18 +329,26 @@ int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out)
 
 int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected) const
 {
+    return FindItemsInBins(box, out, collected, SIZE_MAX);
+}
+
+int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected, size_t room) const
+{
     if (m_gx == 0)
         return -1;
     int c0, c1, r0, r1;
     CellRange(box.xmin, box.xmax, box.ymin, box.ymax, c0, c1, r0, r1);
     if (c0 < 0 || static_cast<long>(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxQueryCells)
         return -1;
+    if (m_largeItems.size() > room)
+        return -2;
     int count = 0;
     for (int item : m_largeItems)
         out[count++] = item;
-    for (int r = r0; r <= r1; ++r)
+    bool bFull = false;
+    for (int r = r0; r <= r1 && !bFull; ++r)
     {
-        for (int c = c0; c <= c1; ++c)
+        for (int c = c0; c <= c1 && !bFull; ++c)
         {
             const int cellIndex = r * m_gx + c;
             for (int k = m_binStart[cellIndex]; k < m_binStart[cellIndex + 1]; ++k)
@@ -348,6 +356,11 @@ int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out, unsigned char* 
                 const int item = m_binItems[k];
                 if (collected[item])
                     continue;
+                if (static_cast<size_t>(count) == room)
+                {
+                    bFull = true;
+                    break;
+                }
                 collected[item] = 1;
                 out[count++] = item;
             }
@@ -355,7 +368,7 @@ int CHlrItemIndex::FindItemsInBins(const HlrItem& box, int* out, unsigned char* 
     }
     for (int k = static_cast<int>(m_largeItems.size()); k < count; ++k)
         collected[out[k]] = 0;
-    return count;
+    return bFull ? -2 : count;
 }
 
 template <class Straddle> int64_t CHlrItemIndex::ScanTiles(const HlrItem& box, Straddle straddle) const
@@ -675,7 +688,7 @@ int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1)
     return KeepHidingCandidates(*pQuery, m_candidates.data(), found);
 }
 
-int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1, int* candidates,
+int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1, std::vector<int>& candidates,
                                unsigned char* collected) const
 {
     const int n = m_items.GetCount();
@@ -684,28 +697,32 @@ int CHlr::FindHidingCandidates(const CPoint3d& p0, const CPoint3d& p1, int* cand
     // Only the box of the query is read.
     HlrItem query{};
     SetSegmentBox(query, p0, p1);
-    int found = m_index.FindItemsInBins(query, candidates, collected);
+    int found = m_index.FindItemsInBins(query, candidates.data(), collected, candidates.size());
+    // A list the answer outgrows, or one the search by the box may fill, takes room for every item.
     if (found < 0)
-        found = m_index.FindBoxCandidates(query, candidates);
-    return KeepHidingCandidates(query, candidates, found);
+        candidates.resize(std::max(candidates.size(), static_cast<size_t>(n)));
+    if (found == -2)
+        found = m_index.FindItemsInBins(query, candidates.data(), collected);
+    if (found < 0)
+        found = m_index.FindBoxCandidates(query, candidates.data());
+    return KeepHidingCandidates(query, candidates.data(), found);
 }
 
-void CHlr::HidePending()
+unsigned CHlr::PrepareHideParts(size_t count, std::vector<HidePart>& hideParts)
 {
-    if (m_pending.empty())
-        return;
-    const size_t count = m_pending.size();
-    const unsigned parts = platform::PartsFor(count);
-    if (m_hideParts.size() < parts)
-        m_hideParts.resize(parts);
+    // Each segment is tested against the faces that may hide it: the hiding gains from every core.
+    const unsigned parts = platform::PartsForComputing(count);
+    if (hideParts.size() < parts)
+        hideParts.resize(parts);
     const size_t n = static_cast<size_t>(std::max(m_items.GetCount(), 0));
     // The parts' room is made here, on the run's thread: made on the pool's threads it would come from
     // heaps of their own, which the run's later work cannot use.
     for (unsigned part = 0; part < parts; ++part)
     {
-        HidePart& work = m_hideParts[part];
-        if (work.candidates.size() < std::max<size_t>(n, 1))
-            work.candidates.resize(std::max<size_t>(n, 1));
+        HidePart& work = hideParts[part];
+        // A short segment's box meets a few items: room for all is made only where it is needed.
+        if (work.candidates.size() < std::clamp<size_t>(n, 1, kFirstHidingRoom))
+            work.candidates.resize(std::clamp<size_t>(n, 1, kFirstHidingRoom));
         if (work.collected.size() < n + 1)
             work.collected.assign(n + 1, 0);
         // Most segments keep one piece or none.
@@ -715,55 +732,112 @@ void CHlr::HidePending()
                                            &work.clip.crossings, &work.clip.overlaps})
             pList->reserve(256);
     }
-    platform::RunInParts(parts, count,
-                         [this](unsigned part, size_t begin, size_t end)
-                         {
-                             HidePart& work = m_hideParts[part];
-                             work.pieces.clear();
-                             for (size_t i = begin; i < end; ++i)
-                             {
-                                 PendingSegment& segment = m_pending[i];
-                                 segment.part = part;
-                                 segment.first = work.pieces.size();
-                                 const int found = FindHidingCandidates(
-                                     segment.p0, segment.p1, work.candidates.data(), work.collected.data());
-                                 if (found == 0)
-                                 {
-                                     work.pieces.push_back(segment.p0);
-                                     work.pieces.push_back(segment.p1);
-                                 }
-                                 else
-                                 {
-                                     const int k = ClipSegmentAgainstItems(m_items, work.candidates.data(),
-                                                                           found, segment.p0, segment.p1,
-                                                                           work.clip, work.clipped);
-                                     for (int j = 0; j + 1 < k; j += 2)
-                                     {
-                                         work.pieces.push_back(work.clipped[j]);
-                                         work.pieces.push_back(work.clipped[j + 1]);
-                                     }
-                                 }
-                                 segment.count = work.pieces.size() - segment.first;
-                             }
-                         });
-    for (const PendingSegment& segment : m_pending)
+    return parts;
+}
+
+void CHlr::ClipPendingPart(std::vector<PendingSegment>& pending, HidePart& work, unsigned part, size_t begin,
+                           size_t end) const
+{
+    work.pieces.clear();
+    for (size_t i = begin; i < end; ++i)
     {
-        const std::vector<CPoint3d>& pieces = m_hideParts[segment.part].pieces;
+        PendingSegment& segment = pending[i];
+        segment.part = part;
+        segment.first = work.pieces.size();
+        const int found =
+            FindHidingCandidates(segment.p0, segment.p1, work.candidates, work.collected.data());
+        if (found == 0)
+        {
+            work.pieces.push_back(segment.p0);
+            work.pieces.push_back(segment.p1);
+        }
+        else
+        {
+            const int k = ClipSegmentAgainstItems(m_items, work.candidates.data(), found, segment.p0,
+                                                  segment.p1, work.clip, work.clipped);
+            for (int j = 0; j + 1 < k; j += 2)
+            {
+                work.pieces.push_back(work.clipped[j]);
+                work.pieces.push_back(work.clipped[j + 1]);
+            }
+        }
+        segment.count = work.pieces.size() - segment.first;
+    }
+}
+
+void CHlr::AddPendingPieces(std::vector<PendingSegment>& pending, const std::vector<HidePart>& hideParts)
+{
+    for (const PendingSegment& segment : pending)
+    {
+        const std::vector<CPoint3d>& pieces = hideParts[segment.part].pieces;
         for (size_t j = segment.first; j + 1 < segment.first + segment.count; j += 2)
         {
             AddPoint(segment.kind, segment.pEdge, pieces[j], true);
             AddPoint(segment.kind, segment.pEdge, pieces[j + 1], false);
         }
     }
-    m_pending.clear();
+    pending.clear();
+}
+
+void CHlr::FinishHidingAside()
+{
+    if (!m_hidingAside.isRunning())
+        return;
+    m_hidingAside.wait();
+    AddPendingPieces(m_aside, m_hideParts);
+}
+
+void CHlr::HidePendingAside()
+{
+    // The batch before this one is added to the arrangement first, so that pieces come in the order
+    // their segments did; its parts' room then serves this one.
+    FinishHidingAside();
+    const size_t count = m_pending.size();
+    const unsigned parts = PrepareHideParts(count, m_hideParts);
+    m_aside.swap(m_pending);
+    m_hidingAside.start(parts, count,
+                        [this](unsigned part, size_t begin, size_t end)
+                        { ClipPendingPart(m_aside, m_hideParts[part], part, begin, end); });
+}
+
+void CHlr::HidePending()
+{
+    FinishHidingAside();
+    if (m_pending.empty())
+        return;
+    const size_t count = m_pending.size();
+    const unsigned parts = PrepareHideParts(count, m_hideParts);
+    platform::RunInParts(parts, count,
+                         [this](unsigned part, size_t begin, size_t end)
+                         { ClipPendingPart(m_pending, m_hideParts[part], part, begin, end); });
+    AddPendingPieces(m_pending, m_hideParts);
 }
 
 void CHlr::ReleasePending()
 {
+    // A batch still hidden aside reads the items and the batch's room: it ends before either goes.
+    StopHidingAside();
     m_pending.clear();
     m_pending.shrink_to_fit();
     m_hideParts.clear();
     m_hideParts.shrink_to_fit();
+    m_aside.clear();
+    m_aside.shrink_to_fit();
+}
+
+void CHlr::StopHidingAside()
+{
+    if (!m_hidingAside.isRunning())
+        return;
+    try
+    {
+        m_hidingAside.wait();
+    }
+    catch (...)
+    {
+        // The run is being given up or taken down: what the batch met no longer matters.
+    }
+    m_aside.clear();
 }
 
 void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
@@ -802,8 +876,9 @@ void CHlr::HideSegment(int kind, CEdge* pEdge, CPoint3d p0, CPoint3d p1)
     if (m_bBatching)
     {
         m_pending.push_back(PendingSegment{pEdge, p0, p1, kind, 0, 0, 0});
+        // A full batch is hidden on other threads while the walk gathers the next.
         if (m_pending.size() >= kHideBatch)
-            HidePending();
+            HidePendingAside();
         return;
     }
     const int n = FindHidingCandidates(p0, p1);

@@ -46,6 +46,9 @@ public:
     // The same with the caller's flags, one byte for each item number and 0 between queries: queries
     // that bring their own flags and buffers may run side by side.
     int FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected) const;
+    // The same into at most `room` places: -2 (the flags left clear) where more items than that are
+    // found.
+    int FindItemsInBins(const HlrItem& box, int* out, unsigned char* collected, size_t room) const;
     // FindCandidateItems for a plain box query (code 0), which reads the index only.
     int FindBoxCandidates(const HlrItem& box, int* out) const;
     int GetColumns() const { return m_nx; }

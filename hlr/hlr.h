@@ -23,6 +23,7 @@
 #include "hlr/segmentclip.h"
 #include "model/algorithms/octree.h"
 #include "model/topology/edge.h"
+#include "platform/base/cores.h"
 
 namespace tavrel::geometry
 {
@@ -63,6 +64,14 @@ public:
     // another, so an output may gather them and fill those of one colour together, before the lines
     // that follow them; by default each is filled as a face, in turn.
     virtual void FillRegion(tavrel::utils::CColor colour, CFace* region) { FillFace(colour, region); }
+    // A region of one loop given by its corners in loop order (each the position's x and y), as a
+    // region's face gives them from its first edge use on. An output that takes it so returns true;
+    // by default it does not, and the region is made as a face and filled through FillRegion.
+    virtual bool FillRegionLoop(tavrel::utils::CColor /*colour*/,
+                                const tavrel::geometry::CPoint2d* /*corners*/, size_t /*count*/)
+    {
+        return false;
+    }
     // Anchor at the lower left; baseline to the lower right, up to the upper left.
     virtual void DrawTextLine(const tavrel::geometry::CPoint3d& anchor,
                               const tavrel::geometry::CVector3d& baseline,
@@ -363,6 +372,23 @@ public:
     bool GetRegionColor(const tavrel::geometry::CPoint2d* polygon, size_t count,
                         tavrel::utils::CColor& colour);
     HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point);
+    // What one search for the item in front needs of its own, so that searches may go side by side.
+    struct FrontSearch
+    {
+        std::vector<int> candidates;
+        std::vector<unsigned char> collected;
+        // The items by depth and the loop asked about, kept between searches.
+        std::vector<std::pair<double, int>> order;
+        std::vector<tavrel::geometry::CPoint2d> loop;
+    };
+    bool GetRegionColor(const tavrel::geometry::CPoint2d* polygon, size_t count,
+                        tavrel::utils::CColor& colour, FrontSearch& search) const;
+    HlrItem* FindFrontItemAt(const tavrel::geometry::CPoint2d& point, FrontSearch& search) const;
+    // Room for a search over the run's items, made on the calling thread.
+    void PrepareFrontSearch(FrontSearch& search) const;
+    // Each region's fill colour, where the item in front of it gives one.
+    void ColourRegions(const std::vector<CFace*>& regions, std::vector<tavrel::utils::CColor>& colours,
+                       std::vector<unsigned char>& coloured);
     bool SelectUnusedSourceEdge(CKorvantaModel* pModel);
     int CountFaces();
     // Shaded output without a whole run (the arrangement's own tests).
@@ -450,7 +476,7 @@ private:
     // The same into the caller's list, with the caller's flags for the index's query (one byte an item
     // number, all 0): reads the items and the index only.
     int FindHidingCandidates(const tavrel::geometry::CPoint3d& p0, const tavrel::geometry::CPoint3d& p1,
-                             int* candidates, unsigned char* collected) const;
+                             std::vector<int>& candidates, unsigned char* collected) const;
     // The candidates of the box that can hide it: boxes overlapping in x, y and depth, planes not seen
     // edge-on. Answers how many of the first found are kept, in their order.
     int KeepHidingCandidates(const HlrItem& box, int* candidates, int found) const;
@@ -516,9 +542,7 @@ private:
     bool m_bHideObscuredText = false;
     HlrHiderHeader m_header;
     std::vector<int> m_candidates;
-    // The front-item search's items by depth and the loop it asks about, kept between regions.
-    std::vector<std::pair<double, int>> m_frontOrder;
-    std::vector<tavrel::geometry::CPoint2d> m_frontLoop;
+    FrontSearch m_frontSearch;
     // What tracing learnt of each face it made, read again by the stages after it instead of walking
     // the face's loop once more: its outer loop's walk (at first in m_tracedWalk), the vertices of
     // whose points stay where they were, and the points' box. Entries follow the lists' order from
@@ -549,6 +573,8 @@ private:
                     std::vector<CFace*>& outlines, bool bMakeRegions);
     // The points of an entry's walk on the page, as tracing met them.
     void TracedPolygon(const TracedFace& traced, std::vector<tavrel::geometry::CPoint2d>& points) const;
+    // The sides an entry's walk marked on its edges, cleared for a region that is never made.
+    void ForgetTracedSides(const TracedFace& traced);
     // The region of an entry of m_tracedRegions, made from its walk and kept in the entry.
     CFace* MakeTracedRegion(TracedFace& traced);
     std::vector<tavrel::geometry::CPoint3d> m_points;
@@ -580,6 +606,7 @@ private:
     // Enough segments that the parts' hand-over costs little beside them, few enough that what waits
     // stays small.
     static constexpr size_t kHideBatch = 1 << 15;
+    static constexpr size_t kFirstHidingRoom = 16384;
     bool m_bBatching = false;
     // Set by a whole run, whose items and index serve nothing once its regions' colours are known:
     // they go before the regions are filled and the lines drawn, which then take their room.
@@ -591,8 +618,24 @@ private:
     }
     std::vector<PendingSegment> m_pending;
     std::vector<HidePart> m_hideParts;
+    // A full batch hidden on other threads while the walk gathers the next one, in the parts' room
+    // (a batch hidden here waits for it first); its pieces are routed before any later segment's.
+    std::vector<PendingSegment> m_aside;
+    platform::PartsAside m_hidingAside;
     // Lets go of what the waiting segments and the parts held.
     void ReleasePending();
+    // How many parts hide `count` waiting segments, their room made in hideParts.
+    unsigned PrepareHideParts(size_t count, std::vector<HidePart>& hideParts);
+    // Hides pending[begin, end), the part's pieces kept in its room (reads only the items and index).
+    void ClipPendingPart(std::vector<PendingSegment>& pending, HidePart& work, unsigned part, size_t begin,
+                         size_t end) const;
+    // Routes the pieces of hidden segments in their order and empties the list.
+    void AddPendingPieces(std::vector<PendingSegment>& pending, const std::vector<HidePart>& hideParts);
+    void HidePendingAside();
+    // Waits for the batch hidden aside and routes its pieces.
+    void FinishHidingAside();
+    // Waits for the batch hidden aside and drops it (a run given up or taken down).
+    void StopHidingAside();
     // Polygon clipping of face items: points in, points out.
     std::vector<tavrel::geometry::CPoint3d> m_inputVertices;
     std::vector<tavrel::geometry::CPoint3d> m_outputVertices;

@@ -163,16 +163,6 @@ bool HasOneUse(const CHlrEdge* pEdge)
     return pEdge->m_tracedSides == 0 && (pUse->GetPartner() == nullptr || pUse->GetPartner() == pUse);
 }
 
-// Arrangement edges in the order the run made them, so that a walk over a heap of them does not change
-// with where they were allocated: the later made sorts first, which puts the earliest at a max-heap's top.
-struct MadeLater
-{
-    bool operator()(const CHlrEdge* pLeft, const CHlrEdge* pRight) const
-    {
-        return pLeft->m_number > pRight->m_number;
-    }
-};
-
 // A half edge: an arrangement edge walked forward (start to end) or backward.
 struct HalfEdge
 {
@@ -550,7 +540,7 @@ void CHlr::InsertCrossingVertices()
         CEdgeGrid::Marks marks;
         std::vector<Crossing> crossings;
     };
-    const unsigned parts = platform::PartsFor(count);
+    const unsigned parts = platform::PartsForComputing(count);
     std::vector<Found> found(parts);
     platform::RunInParts(
         parts, count,
@@ -646,7 +636,7 @@ void CHlr::SplitEdgesAtVertices()
     {
         const size_t to = std::min({m_hlrEdges.size(), cap, from + kSplitsAtOnce});
         splitAt.assign(to - from, nullptr);
-        platform::RunInParts(platform::PartsFor(to - from), to - from,
+        platform::RunInParts(platform::PartsForComputing(to - from), to - from,
                              [&](unsigned, size_t begin, size_t end)
                              {
                                  std::vector<CVertex*> found;
@@ -841,20 +831,7 @@ void CHlr::BuildRegions()
     // can go first and the regions' outlines take their room.
     std::vector<CColor> colours(regions.size());
     std::vector<unsigned char> coloured(regions.size(), 0);
-    std::vector<CPoint2d> polygon;
-    for (size_t i = 0; i < regions.size(); ++i)
-    {
-        const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
-        KV_ASSERT(NULL != regions[i] || NULL != pTraced);
-        // Cutting holes leaves a region's outer loop as it was traced.
-        if (pTraced != nullptr)
-        {
-            TracedPolygon(*pTraced, polygon);
-            coloured[i] = GetRegionColor(polygon.data(), polygon.size(), colours[i]) ? 1 : 0;
-        }
-        else if (regions[i] != nullptr)
-            coloured[i] = GetRegionColor(regions[i], colours[i]) ? 1 : 0;
-    }
+    ColourRegions(regions, colours, coloured);
     if (m_bItemsEndWithRegions)
     {
         ReleaseItems();
@@ -862,15 +839,31 @@ void CHlr::BuildRegions()
         // the page's paths, which take blocks of other sizes, do not grow the heap beside them.
         ReturnFreedHeapPages();
     }
+    std::vector<CPoint2d> corners;
     for (size_t i = 0; i < regions.size(); ++i)
     {
         CFace*& face = regions[i];
         const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
         if (face == nullptr && pTraced == nullptr)
             continue;
-        // A region without holes is made only now, and its blocks go to the next one when it is filled.
+        // A region without holes is made only where the output needs it as a face, and then only now:
+        // its blocks go to the next one when it is filled.
         if (face == nullptr)
-            face = MakeTracedRegion(m_tracedRegions[i - m_tracedRegionsFrom]);
+        {
+            TracedFace& traced = m_tracedRegions[i - m_tracedRegionsFrom];
+            if (coloured[i] == 0 || m_pOutput == nullptr)
+            {
+                ForgetTracedSides(traced);
+                continue;
+            }
+            TracedPolygon(traced, corners);
+            if (m_pOutput->FillRegionLoop(colours[i], corners.data(), corners.size()))
+            {
+                ForgetTracedSides(traced);
+                continue;
+            }
+            face = MakeTracedRegion(traced);
+        }
         if (coloured[i] != 0 && m_pOutput != nullptr)
             m_pOutput->FillRegion(colours[i], face);
         face->Erase();
@@ -881,6 +874,43 @@ void CHlr::BuildRegions()
 
     m_tracedRegions.clear();
     m_tracedOutlines.clear();
+}
+
+void CHlr::ColourRegions(const std::vector<CFace*>& regions, std::vector<CColor>& colours,
+                         std::vector<unsigned char>& coloured)
+{
+    // Each region's colour is asked of the items alone, which no search changes: the regions are
+    // coloured side by side, each search with room of its own, made here so that it comes from this
+    // thread's heap.
+    const unsigned parts = platform::PartsForComputing(regions.size());
+    std::vector<FrontSearch> searches(parts > 1 ? parts - 1 : 0);
+    PrepareFrontSearch(m_frontSearch);
+    for (FrontSearch& search : searches)
+    {
+        PrepareFrontSearch(search);
+        search.order.reserve(256);
+        search.loop.reserve(64);
+    }
+    platform::RunInParts(
+        parts, regions.size(),
+        [&](unsigned part, size_t begin, size_t end)
+        {
+            FrontSearch& search = part == 0 ? m_frontSearch : searches[part - 1];
+            std::vector<CPoint2d> polygon;
+            for (size_t i = begin; i < end; ++i)
+            {
+                const TracedFace* pTraced = FindTraced(m_tracedRegions, m_tracedRegionsFrom, regions, i);
+                KV_ASSERT(NULL != regions[i] || NULL != pTraced);
+                // Cutting holes leaves a region's outer loop as it was traced.
+                if (pTraced != nullptr)
+                    TracedPolygon(*pTraced, polygon);
+                else if (const CLoop* pOuter = regions[i] != nullptr ? regions[i]->GetOuterLoop() : nullptr)
+                    polygon = LoopPolygon(pOuter);
+                else
+                    continue;
+                coloured[i] = GetRegionColor(polygon.data(), polygon.size(), colours[i], search) ? 1 : 0;
+            }
+        });
 }
 
 const CHlr::TracedFace* CHlr::FindTraced(const std::vector<TracedFace>& traced, size_t from,
@@ -905,6 +935,16 @@ void CHlr::TracedPolygon(const TracedFace& traced, std::vector<CPoint2d>& points
     {
         const CPoint3d& from = PositionOf(HalfEdge::Unpacked(m_tracedWalk[k]).From());
         points.emplace_back(from.m_x, from.m_y);
+    }
+}
+
+void CHlr::ForgetTracedSides(const TracedFace& traced)
+{
+    // As a made region's edge uses, gone with it, would: the edges are left as if no region walked them.
+    for (size_t k = traced.first; k < traced.first + traced.count; ++k)
+    {
+        const HalfEdge half = HalfEdge::Unpacked(m_tracedWalk[k]);
+        half.pEdge->m_tracedSides &= static_cast<unsigned char>(~half.Side());
     }
 }
 
@@ -935,9 +975,14 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
     std::vector<CPoint2d> points;
     // The edges of the part being traced, smallest number first (a heap, each edge on it once, marked
     // while it is), and the half edges whose walk broke off: started again they would break again.
-    std::vector<CHlrEdge*> part;
+    // The heap follows the order the run made the edges in, so that the walk does not change with where
+    // they were allocated: the later made sorts first, which puts the earliest at the top. Each entry
+    // keeps its edge's number, so that keeping the heap in order reads no edge.
+    std::vector<std::pair<std::uint32_t, CHlrEdge*>> part;
     std::set<HalfEdge> broken;
-    const MadeLater later;
+    const auto later =
+        [](const std::pair<std::uint32_t, CHlrEdge*>& left, const std::pair<std::uint32_t, CHlrEdge*>& right)
+    { return left.first > right.first; };
     // Each half edge is walked once, the start of one face's side: the walks' room is made once, where
     // grown as they came it would at times hold them twice over.
     const size_t liveEdges = static_cast<size_t>(
@@ -991,7 +1036,7 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
             if (half.pEdge->m_bTracing)
                 continue;
             half.pEdge->m_bTracing = true;
-            part.push_back(half.pEdge);
+            part.emplace_back(half.pEdge->m_number, half.pEdge);
             std::push_heap(part.begin(), part.end(), later);
         }
         return true;
@@ -1004,7 +1049,7 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
         if (pEdge == nullptr || pEdge->GetEntityType() != KVR_Edge || HasUses(pEdge) ||
             pEdge->GetStart() == nullptr || pEdge->GetEnd() == nullptr)
             continue;
-        for (CHlrEdge* pListed : part)
+        for (const auto& [number, pListed] : part)
             pListed->m_bTracing = false;
         part.clear();
         broken.clear();
@@ -1018,7 +1063,7 @@ bool CHlr::TraceParts(std::vector<CHlrEdge*>& edges, std::vector<CFace*>& region
             // untried unless a walk from there broke off.
             while (!part.empty())
             {
-                CHlrEdge* pCandidate = part.front();
+                CHlrEdge* pCandidate = part.front().second;
                 if (HasOneUse(pCandidate))
                 {
                     const HalfEdge other = UnusedSide(pCandidate);
@@ -1218,6 +1263,12 @@ bool CHlr::GetRegionColor(CFace* pRegion, CColor& colour)
 
 bool CHlr::GetRegionColor(const CPoint2d* polygon, size_t count, CColor& colour)
 {
+    PrepareFrontSearch(m_frontSearch);
+    return GetRegionColor(polygon, count, colour, m_frontSearch);
+}
+
+bool CHlr::GetRegionColor(const CPoint2d* polygon, size_t count, CColor& colour, FrontSearch& search) const
+{
     if (count < 3)
         return false;
     // The inside lies right of a clockwise loop; a loop that came out the other way round has it left.
@@ -1236,7 +1287,7 @@ bool CHlr::GetRegionColor(const CPoint2d* polygon, size_t count, CColor& colour)
         const CPoint2d sample(0.5 * (s.x + e.x) + offset * nx, 0.5 * (s.y + e.y) + offset * ny);
         if (!IsInsidePolygon(sample, polygon, count))
             continue;
-        const HlrItem* pItem = FindFrontItemAt(sample);
+        const HlrItem* pItem = FindFrontItemAt(sample, search);
         if (pItem == nullptr)
             return false;
         colour = pItem->colour;
@@ -1245,7 +1296,24 @@ bool CHlr::GetRegionColor(const CPoint2d* polygon, size_t count, CColor& colour)
     return false;
 }
 
+void CHlr::PrepareFrontSearch(FrontSearch& search) const
+{
+    // A point lies in the boxes of a few items: room for every item is made only where it is needed.
+    constexpr size_t kFirstRoom = 4096;
+    const size_t n = static_cast<size_t>(std::max(m_items.GetCount(), 0));
+    if (search.candidates.size() < std::min(n, kFirstRoom))
+        search.candidates.resize(std::min(n, kFirstRoom));
+    if (search.collected.size() < n + 1)
+        search.collected.assign(n + 1, 0);
+}
+
 HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
+{
+    PrepareFrontSearch(m_frontSearch);
+    return FindFrontItemAt(point, m_frontSearch);
+}
+
+HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point, FrontSearch& search) const
 {
     const int n = m_items.GetCount();
     // The index, kept over these items until the arrangement is drawn, names the few whose boxes may
@@ -1256,19 +1324,28 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
         HlrItem box{};
         box.xmin = box.xmax = point.x;
         box.ymin = box.ymax = point.y;
-        if (static_cast<int>(m_candidates.size()) < n)
-            m_candidates.resize(n);
-        found = m_index.FindItemsInBins(box, m_candidates.data());
+        // A search without flags for every item asks every item, which finds the same one; one whose
+        // room the answer outgrows makes room for all.
+        if (search.collected.size() > static_cast<size_t>(n))
+        {
+            found = m_index.FindItemsInBins(box, search.candidates.data(), search.collected.data(),
+                                            search.candidates.size());
+            if (found == -2)
+            {
+                search.candidates.resize(static_cast<size_t>(n));
+                found = m_index.FindItemsInBins(box, search.candidates.data(), search.collected.data());
+            }
+        }
     }
     // Items whose boxes hold the point, nearest first (of items at the same depth the first made, as
     // when every item is asked in turn); the first whose inside holds the point is in front, so the
     // inside of an item behind it is never asked.
-    std::vector<std::pair<double, int>>& order = m_frontOrder;
+    std::vector<std::pair<double, int>>& order = search.order;
     order.clear();
     const int count = found < 0 ? n : found;
     for (int k = 0; k < count; ++k)
     {
-        const int i = found < 0 ? k : m_candidates[k] - 1;
+        const int i = found < 0 ? k : search.candidates[k] - 1;
         const HlrItem* pItem = m_items.GetItem(i);
         if (pItem == nullptr || pItem->segments == nullptr || pItem->segmentCount <= 0)
             continue;
@@ -1283,7 +1360,7 @@ HlrItem* CHlr::FindFrontItemAt(const CPoint2d& point)
             order.emplace_back(parameter, i);
     }
     std::sort(order.begin(), order.end());
-    std::vector<CPoint2d>& loop = m_frontLoop;
+    std::vector<CPoint2d>& loop = search.loop;
     for (const auto& [parameter, i] : order)
     {
         HlrItem* pItem = m_items.GetItem(i);

@@ -125,6 +125,10 @@ void CHlr::OutputEntities(CComponent* pComponent, const CTransformation& M)
             OutputEdge(static_cast<CEdge*>(pEntity), M);
             continue;
         }
+        // A face, of which a model has the most, is neither a dimension nor a text: told without the
+        // casts' search, which compares the classes' names.
+        if (type == KVR_Face)
+            continue;
         const bool bInstance = type == KVR_ComponentInstance || type == KVR_Group || type == KVR_Image;
         auto* pDimension = bInstance ? nullptr : dynamic_cast<CDimension*>(pEntity);
         auto* pText = bInstance || pDimension != nullptr ? nullptr : dynamic_cast<CText*>(pEntity);

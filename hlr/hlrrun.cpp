@@ -559,7 +559,7 @@ void CHlr::CollectAllFaceIntersections(std::vector<double>& segments)
     // searched on the page below, one after another in their order, as every item was before.
     std::vector<unsigned char> mayGiveLines(static_cast<size_t>(n), 1);
     platform::RunInParts(
-        platform::PartsFor(static_cast<size_t>(n)), static_cast<size_t>(n),
+        platform::PartsForComputing(static_cast<size_t>(n)), static_cast<size_t>(n),
         [&](unsigned, size_t begin, size_t end)
         {
             std::vector<int> around;

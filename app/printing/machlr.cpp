@@ -23,6 +23,7 @@
 #include "platform/views/view.h"
 #include "view/sketchview.h"
 
+using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;
@@ -617,19 +618,42 @@ void CMacHlr::OutputFace(CColor colour, CFace* face)
     DrawFills(cr, fills);
 }
 
-void CMacHlr::FillRegion(CColor colour, CFace* region)
+CMacHlr::Fills* CMacHlr::FillsFor(CColor colour)
 {
-    // Lines gathered so far lie under this region: they are drawn first.
+    // Lines gathered so far lie under the region to come: they are drawn first.
     if (!m_strokes.empty())
         Flush();
-    if (GatheringContext() == nullptr || region == nullptr)
-        return;
+    if (GatheringContext() == nullptr)
+        return nullptr;
     const uint32_t rgba = colour.GetRGBA();
     auto it = std::find_if(m_fills.begin(), m_fills.end(),
                            [rgba](const Fills& fills) { return fills.rgba == rgba; });
     if (it == m_fills.end())
         it = m_fills.insert(m_fills.end(), Fills{rgba, colour, {}, {}});
-    GatherLoops(region, *it);
+    return &*it;
+}
+
+void CMacHlr::FillRegion(CColor colour, CFace* region)
+{
+    Fills* pFills = FillsFor(colour);
+    if (pFills != nullptr && region != nullptr)
+        GatherLoops(region, *pFills);
+}
+
+bool CMacHlr::FillRegionLoop(CColor colour, const CPoint2d* corners, size_t count)
+{
+    Fills* pFills = FillsFor(colour);
+    if (pFills == nullptr || count == 0)
+        return true;
+    for (size_t k = 0; k < count; ++k)
+    {
+        double x, y;
+        Map(CPoint3d(corners[k].x, corners[k].y, 0.0), x, y);
+        pFills->coordinates.push_back(x);
+        pFills->coordinates.push_back(y);
+    }
+    pFills->loopSizes.push_back(static_cast<uint32_t>(count));
+    return true;
 }
 
 void CMacHlr::OutputText(const CPoint3d& anchor, const CVector3d& baseline, const CVector3d& up, double width,

@@ -60,6 +60,8 @@ public:
     // regions never overlap, so only the antialiased seams between neighbours change (they vanish).
     // Neighbours that meet along an edge are one outline, the edge between them not written.
     void FillRegion(tavrel::utils::CColor colour, CFace* region) override;
+    bool FillRegionLoop(tavrel::utils::CColor colour, const tavrel::geometry::CPoint2d* corners,
+                        size_t count) override;
     // A page draws texts by their face names and no text images.
     void DrawFontTextLine(const tavrel::geometry::CPoint3d&, const tavrel::geometry::CVector3d&,
                           const tavrel::geometry::CVector3d&, double, double, CKvFont*, const CString&,
@@ -104,6 +106,9 @@ private:
         std::vector<double> coordinates;
         std::vector<uint32_t> loopSizes;
     };
+
+    // The fills of the colour, where regions are gathered now (none without a page to draw on).
+    Fills* FillsFor(tavrel::utils::CColor colour);
 
     // Where the segments' ends meet; kept from one flush to the next, its room allocated once.
     struct Chains;

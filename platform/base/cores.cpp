@@ -11,16 +11,18 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace platform
 {
 
-namespace
+// Outside the unnamed namespace so that PartsAside may hold one; nothing outside this file names it.
+namespace parts
 {
-
-// One call's parts. It lives on the calling thread's stack; the pool's threads reach it only while
-// it has parts unclaimed or running, which the call waits out before it returns.
+// One call's parts. It lives on the calling thread's stack (or with the PartsAside that posted it);
+// the pool's threads reach it only while it has parts unclaimed or running, which the call (or the
+// wait) waits out before it returns.
 struct Job
 {
     const std::function<void(unsigned, size_t, size_t)>& work;
@@ -45,6 +47,11 @@ struct Job
         }
     }
 };
+} // namespace parts
+
+namespace
+{
+using parts::Job;
 
 // Threads started once and kept for the process's life. A part is claimed and run by the same thread
 // without waiting in between, and a call waits only for parts already running: a call from inside a
@@ -67,6 +74,35 @@ public:
         job.Run(0);
         lock.lock();
         Finish(job);
+        while (job.next < job.parts)
+        {
+            const unsigned part = Claim(job);
+            lock.unlock();
+            job.Run(part);
+            lock.lock();
+            Finish(job);
+        }
+        m_done.wait(lock, [&] { return job.finished == job.parts; });
+    }
+
+    // Hands every part of the job to the pool's threads and returns at once; with no thread in the
+    // pool, runs them all here first.
+    void Post(Job& job)
+    {
+        std::unique_lock lock(m_mutex);
+        m_jobs.push_back(&job);
+        const unsigned wanted = std::min(job.parts, m_threads);
+        lock.unlock();
+        if (wanted == 0)
+            Await(job);
+        for (unsigned i = 0; i < wanted; ++i)
+            m_wake.notify_one();
+    }
+
+    // Runs the parts of a posted job that no thread has claimed, then waits for those running.
+    void Await(Job& job)
+    {
+        std::unique_lock lock(m_mutex);
         while (job.next < job.parts)
         {
             const unsigned part = Claim(job);
@@ -172,7 +208,7 @@ Pool& Pool::Get()
         (void)s_bForkHandled;
         pPool = new Pool;
         pPool->m_pLeft = g_pLeftInChild;
-        pPool->Start(PartsFor(kLeastItemsInParts) - 1);
+        pPool->Start(PartsForComputing(kLeastItemsInParts) - 1);
         g_pool.store(pPool, std::memory_order_release);
     }
     return *pPool;
@@ -217,6 +253,18 @@ unsigned PartsFor(size_t count, unsigned cores)
 unsigned PartsFor(size_t count)
 {
     return count < kLeastItemsInParts ? 1 : PartsFor(count, UsableCores());
+}
+
+unsigned PartsForComputing(size_t count, unsigned cores)
+{
+    if (count < kLeastItemsInParts)
+        return 1;
+    return std::clamp(cores, 1u, kMostComputingParts);
+}
+
+unsigned PartsForComputing(size_t count)
+{
+    return count < kLeastItemsInParts ? 1 : PartsForComputing(count, UsableCores());
 }
 
 void RunInParts(unsigned parts, size_t count, const std::function<void(unsigned, size_t, size_t)>& work)
@@ -267,6 +315,42 @@ void RunInRuns(size_t count, size_t run, const std::function<void(size_t, size_t
                });
     if (failure)
         std::rethrow_exception(failure);
+}
+
+struct PartsAside::State
+{
+    std::function<void(unsigned, size_t, size_t)> work;
+    std::unique_ptr<parts::Job> job;
+};
+
+PartsAside::PartsAside() = default;
+
+PartsAside::~PartsAside()
+{
+    if (m_state)
+        Pool::Get().Await(*m_state->job);
+}
+
+void PartsAside::start(unsigned parts, size_t count, std::function<void(unsigned, size_t, size_t)> work)
+{
+    wait();
+    auto state = std::make_unique<State>();
+    state->work = std::move(work);
+    parts = std::max(parts, 1u);
+    state->job.reset(new parts::Job{state->work, parts, count, std::vector<std::exception_ptr>(parts)});
+    Pool::Get().Post(*state->job);
+    m_state = std::move(state);
+}
+
+void PartsAside::wait()
+{
+    if (!m_state)
+        return;
+    Pool::Get().Await(*m_state->job);
+    const std::unique_ptr<State> state = std::move(m_state);
+    for (const std::exception_ptr& failure : state->job->failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace platform

@@ -224,6 +224,29 @@ TEST(HiderTiles, OrderedGridCandidatesAreTheListSearchsOverlappingOnes)
             }
         }
         EXPECT_EQ(std::count(collected.begin(), collected.end(), 0), c.n + 1);
+        // Into room for just the answer it comes the same; into less it does not come, and the flags
+        // are left clear for the next query.
+        for (int q = 0; q < c.n; ++q)
+        {
+            const int expected = answers[q].back();
+            if (expected < 0)
+                continue;
+            const HlrItem& box = *run.GetItem(q);
+            ASSERT_EQ(index.FindItemsInBins(box, out.data(), collected.data(), static_cast<size_t>(expected)),
+                      expected)
+                << "query " << q;
+            EXPECT_EQ(std::vector<int>(out.begin(), out.begin() + expected),
+                      std::vector<int>(answers[q].begin(), answers[q].end() - 1))
+                << "query " << q;
+            if (expected > 0)
+            {
+                EXPECT_EQ(index.FindItemsInBins(box, out.data(), collected.data(),
+                                                static_cast<size_t>(expected - 1)),
+                          -2)
+                    << "query " << q;
+            }
+        }
+        EXPECT_EQ(std::count(collected.begin(), collected.end(), 0), c.n + 1);
     }
 }
 

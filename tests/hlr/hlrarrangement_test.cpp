@@ -28,6 +28,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "tests/hlr/hlritems_helpers.h"
+#include "tests/support/onecore_helpers.h"
 #include "tests/support/recordingview_helpers.h"
 
 using tavrel::geometry::CBoundingBox2d;
@@ -725,6 +726,25 @@ TEST_F(ArrangementTest, TheFrontItemThroughTheIndexIsTheOneEveryItemGives)
     m_run.ReleaseItemIndex();
 }
 
+// Thousands of faces stacked over one point: the index's answer outgrows a search's first room, and
+// the item in front is still the one asking every item gives.
+TEST_F(ArrangementTest, TheFrontItemUnderThousandsOfStackedItemsIsTheOneEveryItemGives)
+{
+    for (int i = 0; i < 6000; ++i)
+        kvtest::AddRect(m_run, 0.001 * (i % 7), 0.001 * (i % 5), 10.0 - 0.001 * (i % 3), 10.0,
+                        (i * 37 % 6000) * 0.001);
+    const CPoint2d points[] = {{5.0, 5.0}, {0.0035, 9.99}, {9.999, 0.0001}, {20.0, 20.0}};
+    std::vector<HlrItem*> everyItem;
+    for (const CPoint2d& p : points)
+        everyItem.push_back(m_run.FindFrontItemAt(p));
+    EXPECT_NE(everyItem[0], nullptr);
+    EXPECT_EQ(everyItem[3], nullptr);
+    m_run.BuildItemIndex();
+    for (size_t k = 0; k < std::size(points); ++k)
+        EXPECT_EQ(m_run.FindFrontItemAt(points[k]), everyItem[k]) << points[k].x << ", " << points[k].y;
+    m_run.ReleaseItemIndex();
+}
+
 // Parts that touch a region's boundary, at a vertex or along a piece of an edge, are joined to it in
 // the arrangement: the region's own walk goes round them, so they are never cut in again as holes.
 // Each region is filled once, less what lies in front of it or is a hole of its face, in the colour of
@@ -898,6 +918,101 @@ TEST_F(ArrangementTest, RegionsAreTracedInTheSameOrderWhereverTheEdgesLie)
             first = order;
         else
             EXPECT_EQ(order, first) << "attempt " << attempt;
+    }
+}
+
+// A page of more regions than one thread colours: an output that takes a region of one loop as its
+// corners gets what the region's face gives an output that takes faces, in the same order among the
+// lines and the regions with holes, and one core gives the same as many.
+TEST_F(ArrangementTest, ALargePageGivesTheSameRegionsAsLoopsOrFacesOnOneCoreOrMany)
+{
+    struct LoopRecorder : DrawingRecorder
+    {
+        int loopFills = 0;
+        bool FillRegionLoop(CColor colour, const CPoint2d* corners, size_t count) override
+        {
+            calls.push_back(
+                {Call::kFill, colour, false, {}, {}, {std::vector<CPoint2d>(corners, corners + count)}});
+            ++loopFills;
+            return true;
+        }
+    };
+    // A grid of cells, each its own colour's face in front, inside a frame whose face lies behind:
+    // the grid's outline is a hole of the frame's region.
+    constexpr int kCells = 142;
+    auto draw = [&](DrawingRecorder& out)
+    {
+        CHlr run;
+        run.SetOutput(&out);
+        run.SetModes(false, true);
+        run.SetView(&m_view);
+        run.SetShaded(true);
+        CBoundingBox2d page;
+        page.Add(CPoint2d(-10, -10));
+        page.Add(CPoint2d(kCells + 10, kCells + 10));
+        run.SetPageExtents(page);
+        auto add = [&](double x0, double y0, double x1, double y1)
+        {
+            run.AddHlrEdge(run.GetArrangementVertex(CPoint3d(x0, y0, 0)),
+                           run.GetArrangementVertex(CPoint3d(x1, y1, 0)), Model(), false, kBlack, false);
+        };
+        for (int i = 0; i <= kCells; ++i)
+        {
+            for (int j = 0; j < kCells; ++j)
+            {
+                add(j, i, j + 1, i);
+                add(i, j, i, j + 1);
+            }
+        }
+        add(-5, -5, kCells + 5, -5);
+        add(kCells + 5, -5, kCells + 5, kCells + 5);
+        add(kCells + 5, kCells + 5, -5, kCells + 5);
+        add(-5, kCells + 5, -5, -5);
+        run.GetItem(kvtest::AddRect(run, -5, -5, kCells + 5, kCells + 5, 0.0))->colour = kBlue;
+        for (int x = 0; x < kCells; ++x)
+        {
+            for (int y = 0; y < kCells; ++y)
+                run.GetItem(kvtest::AddRect(run, x, y, x + 1, y + 1, 1.0))->colour =
+                    CColor(static_cast<unsigned char>(x), static_cast<unsigned char>(y), 100, 255);
+        }
+        run.BuildItemIndex();
+        run.DrawArrangement();
+    };
+    DrawingRecorder faces;
+    draw(faces);
+    LoopRecorder loops, loopsOnOneCore;
+    draw(loops);
+    {
+        OnOneCore oneCore;
+        draw(loopsOnOneCore);
+    }
+    ASSERT_EQ(faces.Fills().size(), static_cast<size_t>(kCells * kCells + 1));
+    // The frame's region, with its hole, still comes as a face.
+    EXPECT_EQ(loops.loopFills, kCells * kCells);
+    EXPECT_EQ(loopsOnOneCore.loopFills, kCells * kCells);
+    for (const DrawingRecorder* pOther :
+         {static_cast<const DrawingRecorder*>(&loops), static_cast<const DrawingRecorder*>(&loopsOnOneCore)})
+    {
+        ASSERT_EQ(pOther->calls.size(), faces.calls.size());
+        for (size_t i = 0; i < faces.calls.size(); ++i)
+        {
+            const DrawingRecorder::Call& a = faces.calls[i];
+            const DrawingRecorder::Call& b = pOther->calls[i];
+            ASSERT_EQ(a.kind, b.kind) << i;
+            ASSERT_EQ(a.colour, b.colour) << i;
+            ASSERT_EQ(a.from, b.from) << i;
+            ASSERT_EQ(a.to, b.to) << i;
+            ASSERT_EQ(a.loops.size(), b.loops.size()) << i;
+            for (size_t l = 0; l < a.loops.size(); ++l)
+            {
+                ASSERT_EQ(a.loops[l].size(), b.loops[l].size()) << i;
+                for (size_t k = 0; k < a.loops[l].size(); ++k)
+                {
+                    ASSERT_EQ(a.loops[l][k].x, b.loops[l][k].x) << i;
+                    ASSERT_EQ(a.loops[l][k].y, b.loops[l][k].y) << i;
+                }
+            }
+        }
     }
 }
 

@@ -63,6 +63,36 @@ protected:
         return (call.from.IsEqual(pa, 1e-6) && call.to.IsEqual(pb, 1e-6)) ||
                (call.from.IsEqual(pb, 1e-6) && call.to.IsEqual(pa, 1e-6));
     }
+    // Hides every edge of the root's own in turn, as the run would one after another, into `inTurn`;
+    // answers how many edges there were.
+    size_t HideEachEdgeInTurn(kvtest::RecordingHlrOutput& inTurn)
+    {
+        CHlr reference;
+        PrepareRun(reference);
+        EXPECT_TRUE(reference.SetupPrintCamera());
+        reference.SetOutput(&inTurn);
+        reference.SetModes(false, false);
+        const std::unique_ptr<int[]> counts(reference.MakeEntityCounts(Root()));
+        int made = 0;
+        const CTransformation M = reference.GetViewTransform();
+        reference.CollectFaceItems(Root(), M, &made);
+        reference.GetItemPool().PrepareSlot();
+        reference.InitHiderHeader(counts.get());
+        reference.BuildItemIndex();
+        size_t edges = 0;
+        std::unique_ptr<IEntityIterator> it(Root()->CreateIterator());
+        CEntity* pEntity = nullptr;
+        while (it->Next(pEntity))
+        {
+            if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
+            {
+                ++edges;
+                reference.HideSegment(1, pEdge, M * pEdge->GetStart()->GetPosition(),
+                                      M * pEdge->GetEnd()->GetPosition());
+            }
+        }
+        return edges;
+    }
 
     kvtest::RecordingHlrOutput out;
 };
@@ -495,6 +525,21 @@ TEST_F(HlrRunSequence, BoxesStandingApartGiveNoLinesWhereFacesCross)
     }
 }
 
+void ExpectTheSameLines(const kvtest::RecordingHlrOutput& out, const kvtest::RecordingHlrOutput& inTurn)
+{
+    ASSERT_EQ(out.calls.size(), inTurn.calls.size());
+    for (size_t k = 0; k < out.calls.size(); ++k)
+    {
+        const HlrCall& a = out.calls[k];
+        const HlrCall& b = inTurn.calls[k];
+        ASSERT_EQ(a.kind, b.kind) << k;
+        EXPECT_EQ(a.bProfile, b.bProfile) << k;
+        EXPECT_TRUE(a.from.m_x == b.from.m_x && a.from.m_y == b.from.m_y && a.to.m_x == b.to.m_x &&
+                    a.to.m_y == b.to.m_y)
+            << k;
+    }
+}
+
 // A field of boxes with more edges than the run hides on one thread: their segments are hidden in parts
 // side by side, and the pieces come out exactly as hiding one edge after another gives them, in the
 // edges' order.
@@ -514,44 +559,35 @@ TEST_F(HlrRunSequence, EdgesHiddenSideBySideComeOutAsEachEdgeHiddenInTurn)
     ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
 
     kvtest::RecordingHlrOutput inTurn;
-    CHlr reference;
-    PrepareRun(reference);
-    ASSERT_TRUE(reference.SetupPrintCamera());
-    reference.SetOutput(&inTurn);
-    reference.SetModes(false, false);
-    const std::unique_ptr<int[]> counts(reference.MakeEntityCounts(Root()));
-    int made = 0;
-    const CTransformation M = reference.GetViewTransform();
-    reference.CollectFaceItems(Root(), M, &made);
-    reference.GetItemPool().PrepareSlot();
-    reference.InitHiderHeader(counts.get());
-    reference.BuildItemIndex();
-    size_t edges = 0;
-    std::unique_ptr<IEntityIterator> it(Root()->CreateIterator());
-    CEntity* pEntity = nullptr;
-    while (it->Next(pEntity))
-    {
-        if (auto* pEdge = dynamic_cast<CEdge*>(pEntity))
-        {
-            ++edges;
-            reference.HideSegment(1, pEdge, M * pEdge->GetStart()->GetPosition(),
-                                  M * pEdge->GetEnd()->GetPosition());
-        }
-    }
+    const size_t edges = HideEachEdgeInTurn(inTurn);
     ASSERT_GE(edges, platform::kLeastItemsInParts);
-    ASSERT_EQ(out.calls.size(), inTurn.calls.size());
     // Some edges are hidden in part, some whole.
     EXPECT_LT(out.calls.size(), edges);
-    for (size_t k = 0; k < out.calls.size(); ++k)
+    ExpectTheSameLines(out, inTurn);
+}
+
+// More loose edges than one of the batches the run hides beside its walk (32,768 segments), some behind
+// a wall: while the batch is hidden on other threads the walk gathers the rest, and the pieces still come
+// out as hiding one edge after another gives them.
+TEST_F(HlrRunSequence, BatchesHiddenBesideTheWalkComeOutAsEachEdgeHiddenInTurn)
+{
+    for (int column = 0; column < 200; ++column)
     {
-        const HlrCall& a = out.calls[k];
-        const HlrCall& b = inTurn.calls[k];
-        ASSERT_EQ(a.kind, b.kind) << k;
-        EXPECT_EQ(a.bProfile, b.bProfile) << k;
-        EXPECT_TRUE(a.from.m_x == b.from.m_x && a.from.m_y == b.from.m_y && a.to.m_x == b.to.m_x &&
-                    a.to.m_y == b.to.m_y)
-            << k;
+        for (int row = 0; row < 180; ++row)
+            AddLooseEdge(CPoint3d(column, row, 0.0), CPoint3d(column + 0.5, row + 0.3, 0.2 * (row % 3)));
     }
+    AddBox(CPoint3d(40, -20, 0), CPoint3d(150, -10, 30));
+    LookAt(CPoint3d(100, -300, 120), CPoint3d(100, 90, 0));
+    CHlr run;
+    PrepareRun(run);
+    ASSERT_TRUE(run.Run(Root(), &out, false, false, false, false, false));
+
+    kvtest::RecordingHlrOutput inTurn;
+    const size_t edges = HideEachEdgeInTurn(inTurn);
+    ASSERT_GT(edges, size_t{32768});
+    // The wall hides some of them, whole or in part.
+    EXPECT_LT(out.Count(HlrCall::kEdge), static_cast<int>(edges));
+    ExpectTheSameLines(out, inTurn);
 }
 
 // ---- refusals and abandoned runs

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -35,6 +36,7 @@ namespace
 {
 
 using tavrel::geometry::CPlane;
+using tavrel::geometry::CPoint2d;
 using tavrel::geometry::CPoint3d;
 using tavrel::geometry::CVector3d;
 using tavrel::utils::CColor;
@@ -555,6 +557,56 @@ TEST_F(MacHlrTest, RegionsOfOneColourAreFilledTogetherBeforeTheirLines)
     EXPECT_EQ(paths[3].subpaths.size(), 1u);
     EXPECT_TRUE(paths[4].bStroke);
     EXPECT_EQ(paths[4].subpaths.size(), 1u);
+}
+
+// A region given by its corners is gathered as the region's face would be: the same page, with the
+// lines before and after it drawn in the same places.
+TEST_F(MacHlrTest, ARegionGivenByItsCornersDrawsWhatItsFaceDraws)
+{
+    PlainView view(200, 200, false);
+    view.SetModel(m_pModel);
+    const CColor blue(0, 0, 255, 255);
+    const std::vector<std::vector<CPoint3d>> squares = {
+        {{-4, 0, 0}, {-3.5, 0, 0}, {-3, 0, 0}, {-3, 1, 0}, {-4, 1, 0}},
+        {{-2, 0, 0}, {-1, 0, 0}, {-1, 1, 0}, {-2, 1, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+        {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}, {2, 1, 0}}};
+    std::vector<CFace*> faces;
+    for (const std::vector<CPoint3d>& square : squares)
+        faces.push_back(Face({square}));
+    auto page = [&](bool bCorners)
+    {
+        CMacHlr output(0, 0, 200, 200, &view, 0.5);
+        auto fill = [&](CColor colour, size_t i)
+        {
+            if (!bCorners)
+            {
+                output.FillRegion(colour, faces[i]);
+                return;
+            }
+            std::vector<CPoint2d> corners;
+            for (const CPoint3d& p : squares[i])
+                corners.emplace_back(p.m_x, p.m_y);
+            EXPECT_TRUE(output.FillRegionLoop(colour, corners.data(), corners.size()));
+        };
+        return DrawPage(
+            [&]
+            {
+                fill(kRed, 0);
+                fill(blue, 1);
+                fill(kRed, 2);
+                output.OutputEdge(kBlack, false, CPoint3d(-4, 0, 0), CPoint3d(-3, 0, 0));
+                fill(kRed, 3);
+                output.OutputEdge(kBlack, false, CPoint3d(2, 0, 0), CPoint3d(3, 0, 0));
+                output.Flush();
+            });
+    };
+    // Each page is a surface of its own, numbered by cairo.
+    const auto drawn = [&](bool bCorners)
+    { return std::regex_replace(page(bCorners), std::regex("surface[0-9]+"), "surface"); };
+    const std::string fromFaces = drawn(false);
+    EXPECT_EQ(kvtest::ReadSvgPaths(fromFaces).size(), 5u);
+    EXPECT_EQ(drawn(true), fromFaces);
 }
 
 // Regions of one colour filled as one path ink what they inked one by one: a ring and an island in its

@@ -106,6 +106,13 @@ TEST(CoresTest, TheSizeOfAJobAndTheCoresDecideItsParts)
     };
     for (const Case& c : cases)
         EXPECT_EQ(platform::PartsFor(c.count, c.cores), c.parts) << c.count << " items on " << c.cores;
+    // A job that computes more than it reads memory takes up to twice as many.
+    const Case computing[] = {{19999, 8, 1}, {20000, 1, 1}, {20000, 4, 4}, {20000, 6, 6}, {20000, 16, 8}};
+    for (const Case& c : computing)
+        EXPECT_EQ(platform::PartsForComputing(c.count, c.cores), c.parts)
+            << c.count << " items on " << c.cores;
+    EXPECT_EQ(platform::PartsForComputing(20000),
+              platform::PartsForComputing(20000, platform::UsableCores()));
     // The callers' split takes the cores this process may run on.
     for (size_t count : {size_t{19999}, size_t{20000}, size_t{5000000}})
         EXPECT_EQ(platform::PartsFor(count), platform::PartsFor(count, platform::UsableCores())) << count;
@@ -355,8 +362,8 @@ TEST(CoresTest, CallAfterCallThePartsRunOnTheSameFewThreads)
                                  std::lock_guard lock(mutex);
                                  threads.insert(ThreadId());
                              });
-    // This thread and the pool's: one fewer than a large job's parts.
-    EXPECT_LE(threads.size(), platform::PartsFor(platform::kLeastItemsInParts));
+    // This thread and the pool's, which has one thread fewer than a large computing job's parts.
+    EXPECT_LE(threads.size(), platform::PartsForComputing(platform::kLeastItemsInParts));
     EXPECT_EQ(threads.count(ThreadId()), 1u);
 }
 
@@ -458,3 +465,79 @@ TEST(CoresTest, AProcessEndsCleanlyWithThePoolRunningAndItsExitHandlersMayStillU
 }
 
 } // namespace
+
+// Parts started aside run while the caller goes on: here every part waits for the caller to let it go
+// after start() has returned, which a start() that ran them itself would never do.
+TEST(CoresTest, PartsStartedAsideRunWhileTheCallerGoesOnAndAreDoneAfterTheWait)
+{
+    if (!HasCoresToSpare())
+        GTEST_SKIP() << "a single core: the parts run within start()";
+    constexpr unsigned kParts = 6;
+    constexpr size_t kCount = 600;
+    Record record(kParts);
+    std::vector<int> written(kCount, 0);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool bReleased = false;
+    platform::PartsAside aside;
+    aside.start(kParts, kCount,
+                [&](unsigned part, size_t begin, size_t end)
+                {
+                    {
+                        std::unique_lock lock(mutex);
+                        released.wait(lock, [&] { return bReleased; });
+                    }
+                    record.Note(part, begin, end);
+                    for (size_t i = begin; i < end; ++i)
+                        written[i] = static_cast<int>(part) + 1;
+                });
+    EXPECT_TRUE(aside.isRunning());
+    {
+        std::lock_guard lock(mutex);
+        bReleased = true;
+    }
+    released.notify_all();
+    aside.wait();
+    EXPECT_FALSE(aside.isRunning());
+    EXPECT_TRUE(record.EachRanOnce());
+    EXPECT_EQ(record.ranges, Split(kParts, kCount));
+    for (size_t i = 0; i < kCount; ++i)
+        ASSERT_EQ(written[i], static_cast<int>(i * kParts / kCount) + 1) << i;
+}
+
+// The first failing part's exception comes out of the wait, once; another job may then be started, and
+// one still running when its owner goes is waited for.
+TEST(CoresTest, PartsAsideThrowAtTheWaitAndAreWaitedForWhenTheirOwnerGoes)
+{
+    platform::PartsAside aside;
+    aside.start(4, 40000,
+                [](unsigned part, size_t, size_t)
+                {
+                    if (part >= 2)
+                        throw std::runtime_error("part " + std::to_string(part));
+                });
+    try
+    {
+        aside.wait();
+        ADD_FAILURE() << "the failure was not thrown";
+    }
+    catch (const std::runtime_error& failure)
+    {
+        EXPECT_STREQ(failure.what(), "part 2");
+    }
+    EXPECT_NO_THROW(aside.wait());
+
+    std::atomic<int> done{0};
+    {
+        platform::PartsAside owner;
+        owner.start(5, 50000,
+                    [&](unsigned, size_t begin, size_t end)
+                    {
+                        volatile size_t sum = 0;
+                        for (size_t i = begin; i < end; ++i)
+                            sum = sum + i;
+                        ++done;
+                    });
+    }
+    EXPECT_EQ(done.load(), 5);
+}
