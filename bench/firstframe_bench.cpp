@@ -328,8 +328,16 @@ void SnapshotAtWindowSize(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(WindowFirstPicture)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(SnapshotAtWindowSize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(WindowFirstPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(kvbench::kSteadyRepetitions);
+BENCHMARK(SnapshotAtWindowSize)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(kvbench::kSteadyRepetitions);
 
 // A window run starts as the program does: again at once with the heap asking for large pages, where
 // the program would (the snapshot it is timed beside is the program itself).

@@ -10,14 +10,16 @@
 // against the eye and draws the edges it chose through two index lists, and shades the boxes' faces by
 // their normals under the view's headlight, as the window does. Both sides draw every frame at
 // full detail: the window's view has its level of detail turned off, which would draw less while the
-// pointer drags. Target: the window road at least the bare frame rate (a ratio of at most 1 in the
-// summary). Before timing, both sides' pixels, as the X server shows them, are checked against a
-// reference drawn once by the bare side from the saved camera: the window's first frame and the bare
-// frame each agree with it on what shows at a pixel (background, face or edge) at nine in ten pixels or
-// more, and show edges; each orbit step must show a frame, and the first step's frame and every 25th after
-// it, as the X server shows them, agrees in the same way with the bare frame drawn from the camera the view
-// then holds, which must have turned since the last such check (the check itself is not timed). The window
-// measured is brought to the front first, so that the other one hides none of it.
+// pointer drags. Targets: the flat grid's window road at least the bare frame rate (a ratio of at most
+// 1 in the summary), the boxes' within 1.05 of it (the window draws a face group's back sides in a pass
+// of their own, which the bare frame, seeing closed boxes from outside, leaves out). Before timing, both
+// sides' pixels, as the X server shows them, are checked against a reference drawn once by the bare side from
+// the saved camera: the window's first frame and the bare frame each agree with it on what shows at a pixel
+// (background, face or edge) at nine in ten pixels or more, and show edges; each orbit step must show a
+// frame, and the first step's frame and every 25th after it, as the X server shows them, agrees in the same
+// way with the bare frame drawn from the camera the view then holds, which must have turned since the last
+// such check (the check itself is not timed). The window measured is brought to the front first, so that the
+// other one hides none of it.
 //   OrbitMemory: the grid's view at 1600 x 1000, the process's resident memory before an orbit of 300
 // frames and at its highest while they are drawn (read after every frame). Target: growth of at most 5%.
 // Needs an X display: scripts/bench starts it under xvfb-run; without one it says so and ends.
@@ -558,19 +560,24 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("OrbitThroughWindow", [](benchmark::State& state)
                                  { OrbitThroughWindow(state, *s_grid, "vs BareOrbitSameWindow <= 1"); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(kvbench::kSteadyRepetitions);
     benchmark::RegisterBenchmark("BareOrbitSameWindow",
                                  [](benchmark::State& state) { BareOrbitSameWindow(state, *s_grid); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark("OrbitBoxesThroughWindow", [](benchmark::State& state)
-                                 { OrbitThroughWindow(state, *s_boxes, "vs BareOrbitBoxesSameWindow <= 1"); })
+        ->UseRealTime()
+        ->Repetitions(kvbench::kSteadyRepetitions);
+    benchmark::RegisterBenchmark(
+        "OrbitBoxesThroughWindow", [](benchmark::State& state)
+        { OrbitThroughWindow(state, *s_boxes, "vs BareOrbitBoxesSameWindow <= 1.05"); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(kvbench::kSteadyRepetitions);
     benchmark::RegisterBenchmark("BareOrbitBoxesSameWindow",
                                  [](benchmark::State& state) { BareOrbitSameWindow(state, *s_boxes); })
         ->Unit(benchmark::kMillisecond)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->Repetitions(kvbench::kSteadyRepetitions);
 
     auto& loop = platform::RunLoop::main();
     // Without both windows within the minute, the program ends.

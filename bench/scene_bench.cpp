@@ -364,8 +364,8 @@ void BareInstances(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(SceneQuadGrid)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareQuadGrid)->Unit(benchmark::kMillisecond);
+BENCHMARK(SceneQuadGrid)->Unit(benchmark::kMillisecond)->Repetitions(kvbench::kSteadyRepetitions);
+BENCHMARK(BareQuadGrid)->Unit(benchmark::kMillisecond)->Repetitions(kvbench::kSteadyRepetitions);
 BENCHMARK(SceneInstances)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareInstances)->Unit(benchmark::kMillisecond);
 

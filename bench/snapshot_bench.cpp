@@ -497,8 +497,16 @@ BENCHMARK(BareQtGlStartup)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 BENCHMARK(SnapshotFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FreshProcessBareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareLoadFrameEncode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(HeadlessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(FreshProcessOpen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(HeadlessOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(kvbench::kSteadyRepetitions);
+BENCHMARK(FreshProcessOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(kvbench::kSteadyRepetitions);
 BENCHMARK(SnapshotBoxes300k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(VectorPrintBoxes300k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """The benchmark summary on planted Google Benchmark results: a label naming one baseline prints its
-ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both, the
+ratio (with the range of its repetitions' ratios taken in order), a label naming two prints both;
+where the repetitions tell when they started, each is set beside the baseline's nearest in time and the
+ratio is the median of those pairs' (its target held to it), the
 baseline is found with fewer of the case's arguments, repetition markers are left out of names, and a named baseline that did not run is reported as
 missing, never left blank. A growth the program measured is held to the target its label gives. A
 benchmark that did not tell that it checked its work is listed as unchecked, without a time, and fails
@@ -14,12 +16,14 @@ import tempfile
 SUMMARY = sys.argv[1]
 
 
-def run(name, times, label="", unit="ms", checked=True):
+def run(name, times, label="", unit="ms", checked=True, starts=None):
     entries = [{"name": f"{name}/repeats:3", "run_name": f"{name}/repeats:3", "run_type": "iteration",
                 "real_time": t, "time_unit": unit, "label": label} for t in times]
-    for entry in entries:
+    for i, entry in enumerate(entries):
         if checked:
             entry["checked"] = 1.0
+        if starts is not None:
+            entry["started_s"] = starts[i]
     return entries
 
 
@@ -30,7 +34,12 @@ def main():
                   run("Sized/100", [3.0, 3.0, 3.0], "vs Bare") +
                   run("Orphan", [1.0, 1.0, 1.0], "vs NeverRan") +
                   run("Flat", [9.0], "memory growth 1.5% over 300 frames (<= 5%)") +
-                  run("Grows", [9.0], "memory growth 7.5% over 300 frames (<= 5%)"))
+                  run("Grows", [9.0], "memory growth 7.5% over 300 frames (<= 5%)") +
+                  # Reported in an order other than the one they ran in, as interleaved repetitions are:
+                  # beside its nearest baseline each case took 1.2, 0.5 and 1.2 of it, while its median
+                  # is half the baseline's and the pairs in the reported order range from 0.375 to 4.8.
+                  run("Spell", [10.0, 30.0, 40.0], starts=[0.0, 10.0, 20.0]) +
+                  run("Timed", [48.0, 12.0, 15.0], "vs Spell <= 1.1", starts=[21.0, 1.0, 11.0]))
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "planted_bench.json")
         with open(path, "w") as out:
@@ -61,6 +70,7 @@ def main():
     expect("Orphan", "no baseline NeverRan")
     expect("Flat", "growth 1.5% (<= 5%)")
     expect("Grows", "growth 7.5% (<= 5%) MISS")
+    expect("Timed", "1.20 x Spell [0.50-1.20] (<= 1.1) MISS")
     if "MISS" in lines.get("Flat", ""):
         failures.append("a growth within its target marked as missed")
     if any("repeats" in name for name in lines):
