@@ -388,6 +388,79 @@ TEST_F(ArrangementTest, AManyPieceDrawingIsCrossedAndSplitAsAFewPiecesAre)
     EXPECT_EQ(differing, 0u);
 }
 
+// Long lines crossing in a grid are split at every crossing, one vertex a round, so that the list
+// grows by rounds of tens of thousands of pieces: the next round's vertices are then found while a
+// round is split. The arrangement and its lines are the same as when every round is searched after
+// the one before, on one core.
+TEST_F(ArrangementTest, LinesSplitInManyRoundsGiveTheSameArrangementOnOneCoreOrMany)
+{
+    constexpr int kLines = 200;
+    struct Drawn
+    {
+        std::vector<std::array<double, 4>> listed; // the ends of each listed edge; NaN for an empty slot
+        DrawingRecorder out;
+    };
+    auto draw = [&](Drawn& drawn)
+    {
+        CHlr run;
+        run.SetOutput(&drawn.out);
+        run.SetModes(false, true);
+        run.SetView(&m_view);
+        CBoundingBox2d page;
+        page.Add(CPoint2d(-2, -2));
+        page.Add(CPoint2d(kLines + 2, kLines + 2));
+        run.SetPageExtents(page);
+        auto add = [&](double x0, double y0, double x1, double y1)
+        {
+            run.AddHlrEdge(run.GetArrangementVertex(CPoint3d(x0, y0, 0)),
+                           run.GetArrangementVertex(CPoint3d(x1, y1, 0)), Model(), false, kBlack, false);
+        };
+        for (int i = 0; i < kLines; ++i)
+        {
+            add(-1, i, kLines, i);
+            add(i, -1, i, kLines);
+        }
+        run.DrawArrangement();
+        for (const CHlrEdge* pEdge : run.GetHlrEdges())
+        {
+            const double nan = std::nan("");
+            if (pEdge == nullptr)
+                drawn.listed.push_back({nan, nan, nan, nan});
+            else
+                drawn.listed.push_back(
+                    {pEdge->GetStart()->GetPosition().m_x, pEdge->GetStart()->GetPosition().m_y,
+                     pEdge->GetEnd()->GetPosition().m_x, pEdge->GetEnd()->GetPosition().m_y});
+        }
+    };
+    Drawn many, one;
+    draw(many);
+    {
+        OnOneCore oneCore;
+        draw(one);
+    }
+    ASSERT_GT(many.listed.size(), 3u * 32768u) << "too few pieces to be split in several large rounds";
+    // Every line in pieces from crossing to crossing, none left whole.
+    EXPECT_EQ(many.out.calls.size(), static_cast<size_t>(2 * kLines * (kLines + 1)));
+    ASSERT_EQ(many.listed.size(), one.listed.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < many.listed.size(); ++i)
+    {
+        const auto& a = many.listed[i];
+        const auto& b = one.listed[i];
+        const bool bSame = std::isnan(a[0]) ? std::isnan(b[0]) : a == b;
+        if (!bSame && differing++ < 5)
+            ADD_FAILURE() << "edge " << i << ": " << a[0] << "," << a[1] << " " << a[2] << "," << a[3]
+                          << " where " << b[0] << "," << b[1] << " " << b[2] << "," << b[3] << " on one core";
+    }
+    EXPECT_EQ(differing, 0u);
+    ASSERT_EQ(many.out.calls.size(), one.out.calls.size());
+    for (size_t i = 0; i < many.out.calls.size(); ++i)
+    {
+        ASSERT_EQ(many.out.calls[i].from, one.out.calls[i].from) << i;
+        ASSERT_EQ(many.out.calls[i].to, one.out.calls[i].to) << i;
+    }
+}
+
 // A model edge lying on the page frame stays drawn, whichever piece came last; pieces drawn unlike
 // (hidden and shown, profile and plain, two colours) are not joined.
 TEST_F(ArrangementTest, PiecesOnTheFrameOrDrawnUnlikeKeepTheirLook)
