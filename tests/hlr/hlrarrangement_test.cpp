@@ -388,15 +388,16 @@ TEST_F(ArrangementTest, AManyPieceDrawingIsCrossedAndSplitAsAFewPiecesAre)
     EXPECT_EQ(differing, 0u);
 }
 
-// Long lines crossing in a grid are split at every crossing, one vertex a round, so that the list
-// grows by rounds of tens of thousands of pieces: the next round's vertices are then found while a
-// round is split. The arrangement and its lines are the same as when every round is searched after
-// the one before, on one core.
-TEST_F(ArrangementTest, LinesSplitInManyRoundsGiveTheSameArrangementOnOneCoreOrMany)
+// A drawing of many hashes (two lines across two others, each crossing both) is split in rounds of
+// tens of thousands of edges, the vertices of a round found while the round before is split, and each
+// line's second split comes in a later round, among the pieces of the first. The arrangement and its
+// lines are the same as when every round is searched after the one before, on one core.
+TEST_F(ArrangementTest, HashesSplitInRoundsGiveTheSameArrangementOnOneCoreOrMany)
 {
-    constexpr int kLines = 200;
+    constexpr int kSide = 120;
     struct Drawn
     {
+        size_t made = 0;
         std::vector<std::array<double, 4>> listed; // the ends of each listed edge; NaN for an empty slot
         DrawingRecorder out;
     };
@@ -407,23 +408,30 @@ TEST_F(ArrangementTest, LinesSplitInManyRoundsGiveTheSameArrangementOnOneCoreOrM
         run.SetModes(false, true);
         run.SetView(&m_view);
         CBoundingBox2d page;
-        page.Add(CPoint2d(-2, -2));
-        page.Add(CPoint2d(kLines + 2, kLines + 2));
+        page.Add(CPoint2d(-1, -1));
+        page.Add(CPoint2d(4 * kSide + 1, 4 * kSide + 1));
         run.SetPageExtents(page);
         auto add = [&](double x0, double y0, double x1, double y1)
         {
             run.AddHlrEdge(run.GetArrangementVertex(CPoint3d(x0, y0, 0)),
                            run.GetArrangementVertex(CPoint3d(x1, y1, 0)), Model(), false, kBlack, false);
         };
-        for (int i = 0; i < kLines; ++i)
+        for (int i = 0; i < kSide; ++i)
         {
-            add(-1, i, kLines, i);
-            add(i, -1, i, kLines);
+            for (int j = 0; j < kSide; ++j)
+            {
+                const double x = 4.0 * i, y = 4.0 * j;
+                add(x + 1, y, x + 1, y + 3);
+                add(x + 2, y, x + 2, y + 3);
+                add(x, y + 1, x + 3, y + 1);
+                add(x, y + 2, x + 3, y + 2);
+            }
         }
+        drawn.made = run.GetHlrEdges().size();
         run.DrawArrangement();
+        const double nan = std::nan("");
         for (const CHlrEdge* pEdge : run.GetHlrEdges())
         {
-            const double nan = std::nan("");
             if (pEdge == nullptr)
                 drawn.listed.push_back({nan, nan, nan, nan});
             else
@@ -438,9 +446,9 @@ TEST_F(ArrangementTest, LinesSplitInManyRoundsGiveTheSameArrangementOnOneCoreOrM
         OnOneCore oneCore;
         draw(one);
     }
-    ASSERT_GT(many.listed.size(), 3u * 32768u) << "too few pieces to be split in several large rounds";
-    // Every line in pieces from crossing to crossing, none left whole.
-    EXPECT_EQ(many.out.calls.size(), static_cast<size_t>(2 * kLines * (kLines + 1)));
+    ASSERT_GT(many.made, 32768u + 20000u) << "too few edges for a round to be searched beside the one before";
+    // Every line in three pieces, from its end to a crossing, to the next, to its other end.
+    EXPECT_EQ(many.out.calls.size(), static_cast<size_t>(12 * kSide * kSide));
     ASSERT_EQ(many.listed.size(), one.listed.size());
     size_t differing = 0;
     for (size_t i = 0; i < many.listed.size(); ++i)
