@@ -558,6 +558,12 @@ CHlrEdge* CHlr::AddHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool 
         }
         return pHlrEdge;
     }
+    return MakeHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
+}
+
+CHlrEdge* CHlr::MakeHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile, CColor colour,
+                            bool bHidden)
+{
     auto* pEdge = new CHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
     pEdge->m_number = m_hlrEdgesMade++;
     pEdge->m_slot = static_cast<std::uint32_t>(m_hlrEdges.size());

@@ -453,6 +453,9 @@ private:
                                tavrel::utils::CColor colour, bool bHidden);
     // Erases an arrangement edge and clears its entry.
     void RemoveHlrEdge(CHlrEdge* pEdge);
+    // A new edge between two vertices that no arrangement edge joins yet, listed last.
+    CHlrEdge* MakeHlrEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource, bool bProfile,
+                          tavrel::utils::CColor colour, bool bHidden);
 
     // ---- capture helpers (hlrcapture.cpp)
     void HideOrTestCaptured(const tavrel::geometry::CPoint3d& from, const tavrel::geometry::CPoint3d& to);

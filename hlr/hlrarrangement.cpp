@@ -3,6 +3,7 @@
 // arrangement's regions are traced, the outlines of other parts cut out of them as holes, and each
 // region filled with the colour of the face in front of it before any line.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,24 @@ namespace
 {
 // Two unit directions count as parallel when 1 - |cos| is below this.
 constexpr double kParallelTolerance = 1e-9;
+
+// Calls work(part, run, begin, end) for each run of `run` items of [0, count) (the last may be shorter),
+// on `parts` parts side by side, each taking the next run as soon as it is done with its last: a part
+// whose thread the machine's other work slows holds up none of the others, where fixed shares of the
+// items would leave the run's thread waiting for the slowest. The runs are not done in order; a part's
+// own room is named by its number.
+template <class Work> void RunInTakenRuns(unsigned parts, size_t count, size_t run, const Work& work)
+{
+    const size_t runs = count == 0 ? 0 : (count - 1) / run + 1;
+    std::atomic<size_t> next{0};
+    platform::RunInParts(parts, count,
+                         [&](unsigned part, size_t, size_t)
+                         {
+                             for (size_t taken = next.fetch_add(1, std::memory_order_relaxed); taken < runs;
+                                  taken = next.fetch_add(1, std::memory_order_relaxed))
+                                 work(part, taken, taken * run, std::min(count, (taken + 1) * run));
+                         });
+}
 
 CHlrEdge* AsHlrEdge(CEdge* pEdge)
 {
@@ -326,12 +345,29 @@ public:
         m_side = std::clamp(static_cast<int>(std::sqrt(static_cast<double>(count))), 1, 2048);
         m_cellWidth = (m_bounds.XRange().GetMax() - m_bounds.XRange().GetMin()) / m_side;
         m_cellHeight = (m_bounds.YRange().GetMax() - m_bounds.YRange().GetMin()) / m_side;
-        m_cells.resize(static_cast<size_t>(m_side) * m_side);
+        // The cells' lists one after another, each in the edges' order: counted first and then filed,
+        // where a list of its own for each of hundreds of thousands of cells took as many blocks to
+        // make and give back.
+        const size_t cells = static_cast<size_t>(m_side) * m_side;
+        m_cellStart.assign(cells + 1, 0);
+        for (const CHlrEdge* pEdge : edges)
+        {
+            if (pEdge != nullptr)
+                ForEachCell(pEdge, [&](size_t cell) { ++m_cellStart[cell + 1]; });
+        }
+        for (size_t cell = 0; cell < cells; ++cell)
+            m_cellStart[cell + 1] += m_cellStart[cell];
+        m_entries.resize(m_cellStart[cells]);
+        // Each cell's start moves on as it is filed, to where the next cell's starts; set back after.
         for (size_t i = 0; i < edges.size(); ++i)
         {
             if (edges[i] != nullptr)
-                ForEachCell(edges[i], [&](size_t cell) { m_cells[cell].push_back(i); });
+                ForEachCell(edges[i],
+                            [&](size_t cell) { m_entries[m_cellStart[cell]++] = static_cast<uint32_t>(i); });
         }
+        for (size_t cell = cells; cell > 0; --cell)
+            m_cellStart[cell] = m_cellStart[cell - 1];
+        m_cellStart[0] = 0;
     }
 
     // The edges one search has met, so that an edge in several of its cells is met once: a search's
@@ -346,7 +382,7 @@ public:
     // Calls f once with the list index of every other edge that shares a cell with the edge.
     template <class F> void ForEachNear(size_t index, const CHlrEdge* pEdge, Marks& marks, F f) const
     {
-        if (m_cells.empty())
+        if (m_cellStart.empty())
             return;
         std::vector<unsigned char>& seen = marks.seen;
         if (seen.size() < m_listed)
@@ -363,10 +399,10 @@ public:
         ForEachCell(pEdge,
                     [&](size_t cell)
                     {
-                        for (size_t other : m_cells[cell])
+                        for (size_t k = m_cellStart[cell]; k < m_cellStart[cell + 1]; ++k)
                         {
-                            if (mark(other))
-                                f(other);
+                            if (mark(m_entries[k]))
+                                f(m_entries[k]);
                         }
                     });
         for (const size_t edge : marks.set)
@@ -419,7 +455,10 @@ private:
     int m_side = 0;
     double m_cellWidth = 0.0;
     double m_cellHeight = 0.0;
-    std::vector<std::vector<size_t>> m_cells;
+    // Where each cell's edges start in the entries (the list's indices, which an edge's slot keeps
+    // in 32 bits), and one past the last cell.
+    std::vector<size_t> m_cellStart;
+    std::vector<uint32_t> m_entries;
 };
 
 bool IsInsidePolygon(const CPoint2d& p, const CPoint2d* polygon, size_t count)
@@ -475,8 +514,11 @@ CHlrEdge* CHlr::AddReplacingEdge(CVertex* pStart, CVertex* pEnd, CEdge* pSource,
                                  bool bHidden)
 {
     CHlrEdge* pExisting = FindHlrEdge(pStart, pEnd);
+    // None between the two: the piece is made without walking the start's edges again.
     if (pExisting == nullptr)
-        return AddHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden);
+        return pStart != nullptr && pEnd != nullptr && pStart != pEnd
+                   ? MakeHlrEdge(pStart, pEnd, pSource, bProfile, colour, bHidden)
+                   : nullptr;
     // Cutting never hides what either piece showed: a hidden piece (the page frame, a hidden section
     // line) lying on a drawn one leaves it drawn.
     if (bHidden)
@@ -535,48 +577,45 @@ void CHlr::InsertCrossingVertices()
         size_t edge;
         CPoint2d at;
     };
-    struct Found
-    {
-        CEdgeGrid::Marks marks;
-        std::vector<Crossing> crossings;
-    };
+    // Each run of edges keeps its crossings, and each part its marks: the runs' lists one after another
+    // are in the edges' order, whichever part found them.
+    constexpr size_t kEdgesARun = 4096;
     const unsigned parts = platform::PartsForComputing(count);
-    std::vector<Found> found(parts);
-    platform::RunInParts(
-        parts, count,
-        [&](unsigned part, size_t begin, size_t end)
-        {
-            Found& work = found[part];
-            for (size_t i = begin; i < end; ++i)
-            {
-                const CHlrEdge* pEdge = m_hlrEdges[i];
-                if (pEdge == nullptr)
-                    continue;
-                const CPoint3d& a0 = PositionOf(pEdge->GetStart());
-                const CPoint3d& a1 = PositionOf(pEdge->GetEnd());
-                grid.ForEachNear(i, pEdge, work.marks,
-                                 [&](size_t j)
-                                 {
-                                     // Each pair once: the crossing is the same either way round.
-                                     if (j < i)
-                                         return;
-                                     const CHlrEdge* pOther = m_hlrEdges[j];
-                                     CPoint3d at;
-                                     const int kind = tavrel::geometry::IntersectSegments(
-                                         at, a0, a1, PositionOf(pOther->GetStart()),
-                                         PositionOf(pOther->GetEnd()), nullptr, nullptr);
-                                     if (kind ==
-                                         (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
-                                         work.crossings.push_back(Crossing{i, CPoint2d(at.m_x, at.m_y)});
-                                 });
-            }
-        });
-    // The parts hold consecutive runs of the edges: their crossings one after another are in the
-    // edges' order.
+    std::vector<CEdgeGrid::Marks> marks(parts);
+    std::vector<std::vector<Crossing>> found(count == 0 ? 0 : (count - 1) / kEdgesARun + 1);
+    RunInTakenRuns(parts, count, kEdgesARun,
+                   [&](unsigned part, size_t run, size_t begin, size_t end)
+                   {
+                       std::vector<Crossing>& crossings = found[run];
+                       for (size_t i = begin; i < end; ++i)
+                       {
+                           const CHlrEdge* pEdge = m_hlrEdges[i];
+                           if (pEdge == nullptr)
+                               continue;
+                           const CPoint3d& a0 = PositionOf(pEdge->GetStart());
+                           const CPoint3d& a1 = PositionOf(pEdge->GetEnd());
+                           grid.ForEachNear(
+                               i, pEdge, marks[part],
+                               [&](size_t j)
+                               {
+                                   // Each pair once: the crossing is the same either way round.
+                                   if (j < i)
+                                       return;
+                                   const CHlrEdge* pOther = m_hlrEdges[j];
+                                   CPoint3d at;
+                                   const int kind = tavrel::geometry::IntersectSegments(
+                                       at, a0, a1, PositionOf(pOther->GetStart()),
+                                       PositionOf(pOther->GetEnd()), nullptr, nullptr);
+                                   if (kind ==
+                                       (tavrel::geometry::kHitAInterior | tavrel::geometry::kHitBInterior))
+                                       crossings.push_back(Crossing{i, CPoint2d(at.m_x, at.m_y)});
+                               });
+                       }
+                   });
     size_t i = 0;
-    for (const Found& work : found)
+    for (const std::vector<Crossing>& crossings : found)
     {
-        for (const Crossing& crossing : work.crossings)
+        for (const Crossing& crossing : crossings)
         {
             for (; i <= crossing.edge; ++i)
                 StepProgress();
@@ -630,24 +669,71 @@ void CHlr::SplitEdgesAtVertices()
     // Where an edge is split follows from its ends alone, and a split neither moves nor takes away any
     // edge but the one split: the listed edges' vertices are found side by side, then the edges are
     // split in their order, the pieces of a split listed after them and searched in the next round.
+    // While a round is split, the vertices of the edges listed after it are found on the pool: those
+    // edges keep their ends meanwhile, and the searches read them from a copy of their part of the
+    // list, which the splits grow.
     constexpr size_t kSplitsAtOnce = 32768;
-    std::vector<CVertex*> splitAt;
+    struct Round
+    {
+        std::vector<const CHlrEdge*> edges;
+        std::vector<CVertex*> splitAt;
+    };
+    const auto findIn = [&vertices](Round& round, size_t begin, size_t end)
+    {
+        std::vector<CVertex*> found;
+        for (size_t k = begin; k < end; ++k)
+            round.splitAt[k] = FindVertexOnEdge(round.edges[k], vertices, found);
+    };
+    const auto listAhead = [this](Round& round, size_t from, size_t to)
+    {
+        round.edges.assign(m_hlrEdges.begin() + static_cast<std::ptrdiff_t>(from),
+                           m_hlrEdges.begin() + static_cast<std::ptrdiff_t>(to));
+        round.splitAt.assign(to - from, nullptr);
+    };
+    Round now, ahead;
+    // Declared after the rounds it reads, so that a run given up meanwhile waits for it before they go.
+    platform::PartsAside aside;
     for (size_t from = 0; from < std::min(m_hlrEdges.size(), cap);)
     {
         const size_t to = std::min({m_hlrEdges.size(), cap, from + kSplitsAtOnce});
-        splitAt.assign(to - from, nullptr);
-        platform::RunInParts(platform::PartsForComputing(to - from), to - from,
-                             [&](unsigned, size_t begin, size_t end)
-                             {
-                                 std::vector<CVertex*> found;
-                                 for (size_t k = begin; k < end; ++k)
-                                     splitAt[k] = FindVertexOnEdge(m_hlrEdges[from + k], vertices, found);
-                             });
+        // What was found ahead covers the start of this round: all of it unless the list then ended
+        // short of a round's end.
+        size_t known = from;
+        if (aside.isRunning())
+        {
+            aside.wait();
+            std::swap(now, ahead);
+            known = from + now.edges.size();
+        }
+        else
+        {
+            now.edges.clear();
+            now.splitAt.clear();
+        }
+        if (known < to)
+        {
+            const size_t had = now.edges.size();
+            now.edges.insert(now.edges.end(), m_hlrEdges.begin() + static_cast<std::ptrdiff_t>(known),
+                             m_hlrEdges.begin() + static_cast<std::ptrdiff_t>(to));
+            now.splitAt.resize(to - from, nullptr);
+            platform::RunInParts(platform::PartsForComputing(to - known), to - known,
+                                 [&](unsigned, size_t begin, size_t end)
+                                 { findIn(now, had + begin, had + end); });
+        }
+        // A round beyond the cap is never split: only the edges that will be are searched.
+        const size_t next = std::min({m_hlrEdges.size(), cap, to + kSplitsAtOnce});
+        const unsigned parts = platform::PartsForComputing(next - to);
+        if (next > to && parts > 1)
+        {
+            listAhead(ahead, to, next);
+            aside.start(parts, next - to,
+                        [&](unsigned, size_t begin, size_t end) { findIn(ahead, begin, end); });
+        }
         for (size_t i = from; i < to; ++i)
         {
             StepProgress();
             CHlrEdge* pEdge = m_hlrEdges[i];
-            CVertex* pAt = splitAt[i - from];
+            CVertex* pAt = now.splitAt[i - from];
             if (pEdge == nullptr || pAt == nullptr)
                 continue;
             CVertex* pStart = pEdge->GetStart();
@@ -880,8 +966,8 @@ void CHlr::ColourRegions(const std::vector<CFace*>& regions, std::vector<CColor>
                          std::vector<unsigned char>& coloured)
 {
     // Each region's colour is asked of the items alone, which no search changes: the regions are
-    // coloured side by side, each search with room of its own, made here so that it comes from this
-    // thread's heap.
+    // coloured side by side, a run at a time, each part's search with room of its own, made here so
+    // that it comes from this thread's heap.
     const unsigned parts = platform::PartsForComputing(regions.size());
     std::vector<FrontSearch> searches(parts > 1 ? parts - 1 : 0);
     PrepareFrontSearch(m_frontSearch);
@@ -891,9 +977,10 @@ void CHlr::ColourRegions(const std::vector<CFace*>& regions, std::vector<CColor>
         search.order.reserve(256);
         search.loop.reserve(64);
     }
-    platform::RunInParts(
-        parts, regions.size(),
-        [&](unsigned part, size_t begin, size_t end)
+    constexpr size_t kRegionsARun = 1024;
+    RunInTakenRuns(
+        parts, regions.size(), kRegionsARun,
+        [&](unsigned part, size_t, size_t begin, size_t end)
         {
             FrontSearch& search = part == 0 ? m_frontSearch : searches[part - 1];
             std::vector<CPoint2d> polygon;

@@ -388,6 +388,87 @@ TEST_F(ArrangementTest, AManyPieceDrawingIsCrossedAndSplitAsAFewPiecesAre)
     EXPECT_EQ(differing, 0u);
 }
 
+// A drawing of many hashes (two lines across two others, each crossing both) is split in rounds of
+// tens of thousands of edges, the vertices of a round found while the round before is split, and each
+// line's second split comes in a later round, among the pieces of the first. The arrangement and its
+// lines are the same as when every round is searched after the one before, on one core.
+TEST_F(ArrangementTest, HashesSplitInRoundsGiveTheSameArrangementOnOneCoreOrMany)
+{
+    constexpr int kSide = 120;
+    struct Drawn
+    {
+        size_t made = 0;
+        std::vector<std::array<double, 4>> listed; // the ends of each listed edge; NaN for an empty slot
+        DrawingRecorder out;
+    };
+    auto draw = [&](Drawn& drawn)
+    {
+        CHlr run;
+        run.SetOutput(&drawn.out);
+        run.SetModes(false, true);
+        run.SetView(&m_view);
+        CBoundingBox2d page;
+        page.Add(CPoint2d(-1, -1));
+        page.Add(CPoint2d(4 * kSide + 1, 4 * kSide + 1));
+        run.SetPageExtents(page);
+        auto add = [&](double x0, double y0, double x1, double y1)
+        {
+            run.AddHlrEdge(run.GetArrangementVertex(CPoint3d(x0, y0, 0)),
+                           run.GetArrangementVertex(CPoint3d(x1, y1, 0)), Model(), false, kBlack, false);
+        };
+        for (int i = 0; i < kSide; ++i)
+        {
+            for (int j = 0; j < kSide; ++j)
+            {
+                const double x = 4.0 * i, y = 4.0 * j;
+                add(x + 1, y, x + 1, y + 3);
+                add(x + 2, y, x + 2, y + 3);
+                add(x, y + 1, x + 3, y + 1);
+                add(x, y + 2, x + 3, y + 2);
+            }
+        }
+        drawn.made = run.GetHlrEdges().size();
+        run.DrawArrangement();
+        const double nan = std::nan("");
+        for (const CHlrEdge* pEdge : run.GetHlrEdges())
+        {
+            if (pEdge == nullptr)
+                drawn.listed.push_back({nan, nan, nan, nan});
+            else
+                drawn.listed.push_back(
+                    {pEdge->GetStart()->GetPosition().m_x, pEdge->GetStart()->GetPosition().m_y,
+                     pEdge->GetEnd()->GetPosition().m_x, pEdge->GetEnd()->GetPosition().m_y});
+        }
+    };
+    Drawn many, one;
+    draw(many);
+    {
+        OnOneCore oneCore;
+        draw(one);
+    }
+    ASSERT_GT(many.made, 32768u + 20000u) << "too few edges for a round to be searched beside the one before";
+    // Every line in three pieces, from its end to a crossing, to the next, to its other end.
+    EXPECT_EQ(many.out.calls.size(), static_cast<size_t>(12 * kSide * kSide));
+    ASSERT_EQ(many.listed.size(), one.listed.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < many.listed.size(); ++i)
+    {
+        const auto& a = many.listed[i];
+        const auto& b = one.listed[i];
+        const bool bSame = std::isnan(a[0]) ? std::isnan(b[0]) : a == b;
+        if (!bSame && differing++ < 5)
+            ADD_FAILURE() << "edge " << i << ": " << a[0] << "," << a[1] << " " << a[2] << "," << a[3]
+                          << " where " << b[0] << "," << b[1] << " " << b[2] << "," << b[3] << " on one core";
+    }
+    EXPECT_EQ(differing, 0u);
+    ASSERT_EQ(many.out.calls.size(), one.out.calls.size());
+    for (size_t i = 0; i < many.out.calls.size(); ++i)
+    {
+        ASSERT_EQ(many.out.calls[i].from, one.out.calls[i].from) << i;
+        ASSERT_EQ(many.out.calls[i].to, one.out.calls[i].to) << i;
+    }
+}
+
 // A model edge lying on the page frame stays drawn, whichever piece came last; pieces drawn unlike
 // (hidden and shown, profile and plain, two colours) are not joined.
 TEST_F(ArrangementTest, PiecesOnTheFrameOrDrawnUnlikeKeepTheirLook)
