@@ -38,6 +38,8 @@ TEST_F(HlrVertexIndexTest, PointsWithinTheToleranceShareOneVertex)
         {{0.0, 0.0, 0}, {0.0007, 0.0007, 0}, true},         // each axis and the distance below it
         {{0.0, 0.0, 0}, {0.0008, 0.0008, 0}, false},        // each axis below, the distance not
         {{0.0995, 5.0, 0}, {0.1004, 5.0, 0}, true},         // on either side of a cell line
+        {{0.09999, 5.0, 0}, {0.10098, 5.0, 0}, true},       // almost the tolerance across it, upwards
+        {{5.0, 0.10001, 0}, {5.0, 0.09902, 0}, true},       // and downwards
         {{-0.0003, -0.0003, 0}, {0.0003, 0.0003, 0}, true}, // about the origin
         {{1e6, -1e6, 0}, {1e6 + 0.0005, -1e6, 0}, true},
     };
