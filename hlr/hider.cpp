@@ -10,6 +10,7 @@
 #include "foundation/cexception.h"
 #include "geometry/tolerance.h"
 #include "hlr/hlr.h"
+#include "hlr/hlrvertexindex.h"
 #include "platform/base/cores.h"
 
 using tavrel::geometry::CPoint3d;
@@ -767,8 +768,23 @@ void CHlr::ClipPendingPart(std::vector<PendingSegment>& pending, HidePart& work,
 
 void CHlr::AddPendingPieces(std::vector<PendingSegment>& pending, const std::vector<HidePart>& hideParts)
 {
-    for (const PendingSegment& segment : pending)
+    // A large page's vertex table is far larger than the caches, and every search misses in it a few
+    // times: the slots a piece some segments on will search are asked for while this one is routed.
+    constexpr size_t kAhead = 8;
+    CHlrVertexIndex* pAhead = m_bRegions ? m_pVertices.get() : nullptr;
+    for (size_t i = 0; i < pending.size(); ++i)
     {
+        if (pAhead != nullptr && i + kAhead < pending.size())
+        {
+            const PendingSegment& next = pending[i + kAhead];
+            if (next.count >= 2)
+            {
+                const std::vector<CPoint3d>& nextPieces = hideParts[next.part].pieces;
+                pAhead->Prefetch(nextPieces[next.first]);
+                pAhead->Prefetch(nextPieces[next.first + 1]);
+            }
+        }
+        const PendingSegment& segment = pending[i];
         const std::vector<CPoint3d>& pieces = hideParts[segment.part].pieces;
         for (size_t j = segment.first; j + 1 < segment.first + segment.count; j += 2)
         {

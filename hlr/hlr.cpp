@@ -460,10 +460,12 @@ CVertex* CHlr::GetArrangementVertex(const CPoint3d& point)
 
 void CHlr::EmitEdgeSegment(CEdge* pEdge, const CPoint3d& from, const CPoint3d& to)
 {
-    CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
     auto isSilhouette = [this](CEdge* pE) { return IsProfileEdge(pE); };
     if (!m_bRegions)
     {
+        // Only the lines drawn straight away ask whether an edge is soft: every piece routed into the
+        // arrangement would otherwise make the proxy view forward a call for nothing.
+        CRenderingOptions* pOptions = m_pView != nullptr ? m_pView->GetRenderingOptions() : nullptr;
         if (pEdge == nullptr)
             return;
         if (pEdge == m_pCaptureMarker.get())

@@ -67,7 +67,9 @@ void CHlrVertexIndex::FileAgain()
 std::int64_t CHlrVertexIndex::CellOf(double v) const
 {
     // Points far beyond any page share the outermost cells; equality still decides.
-    const double cell = std::floor(v / m_cell);
+    // A product in place of a quotient: the cells stay in the coordinates' order, which is all the
+    // search needs of them.
+    const double cell = std::floor(v * m_perCell);
     constexpr double kLimit = 4.0e18;
     if (!(cell > -kLimit))
         return static_cast<std::int64_t>(-kLimit);
@@ -76,18 +78,39 @@ std::int64_t CHlrVertexIndex::CellOf(double v) const
     return static_cast<std::int64_t>(cell);
 }
 
+void CHlrVertexIndex::Prefetch(const CPoint3d& point) const
+{
+    if (m_slots.empty())
+        return;
+    const Reach r = ReachOf(point);
+    for (std::int64_t x = r.x0; x <= r.x1; ++x)
+    {
+        for (std::int64_t y = r.y0; y <= r.y1; ++y)
+            __builtin_prefetch(&m_slots[SlotOf(KeyOf(x, y))]);
+    }
+}
+
+CHlrVertexIndex::Reach CHlrVertexIndex::ReachOf(const CPoint3d& point) const
+{
+    // The search reaches a quarter tolerance beyond the tolerance, so that rounding at the ends of its
+    // reach cannot leave out a cell: the rounding of a coordinate below 1e11 is far less. Reaching
+    // further would read four cells for almost every point where now most read one or two.
+    const double tol = tavrel::geometry::g_lengthTolerance;
+    const double reach = tol > 0.0 ? 1.25 * tol : 0.0;
+    return Reach{CellOf(point.m_x - reach), CellOf(point.m_x + reach), CellOf(point.m_y - reach),
+                 CellOf(point.m_y + reach)};
+}
+
 CVertex* CHlrVertexIndex::FindOrInsert(const CPoint3d& point)
 {
     const double tol = tavrel::geometry::g_lengthTolerance;
     // Cells four tolerances wide: the points within tolerance of a point lie in at most two cells
-    // across and two down, most often in its own cell alone. The search reaches twice the tolerance,
-    // so that rounding at the ends of its reach cannot leave out a cell.
+    // across and two down, most often in its own cell alone.
     if (m_vertices.empty())
-        m_cell = tol > 0.0 ? 4.0 * tol : 1e-3;
-    const double reach = tol > 0.0 ? 2.0 * tol : 0.0;
+        m_perCell = 1.0 / (tol > 0.0 ? 4.0 * tol : 1e-3);
     const std::int64_t cx = CellOf(point.m_x), cy = CellOf(point.m_y);
-    const std::int64_t x0 = CellOf(point.m_x - reach), x1 = CellOf(point.m_x + reach);
-    const std::int64_t y0 = CellOf(point.m_y - reach), y1 = CellOf(point.m_y + reach);
+    const Reach r = ReachOf(point);
+    const std::int64_t x0 = r.x0, x1 = r.x1, y0 = r.y0, y1 = r.y1;
     CVertex* pFound = nullptr;
     std::uint32_t foundNumber = std::numeric_limits<std::uint32_t>::max();
     FileAgain();

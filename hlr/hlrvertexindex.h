@@ -23,6 +23,10 @@ public:
 
     // The vertex within tolerance of the point (the first made, when several are), or a new one there.
     CVertex* FindOrInsert(const tavrel::geometry::CPoint3d& point);
+    // Asks the memory for the slots a search for the point reads first, so that a caller that knows
+    // its next points a few searches ahead does not wait for each one's miss in a large page's table.
+    // Changes nothing the index answers.
+    void Prefetch(const tavrel::geometry::CPoint3d& point) const;
     // Every vertex in the order made.
     const std::vector<CVertex*>& GetVertices() const { return m_vertices; }
     // Lets go of the table that finds vertices by place, keeping the vertices: a run's regions need
@@ -32,10 +36,17 @@ public:
 private:
     static std::uint64_t KeyOf(std::int64_t x, std::int64_t y);
     std::int64_t CellOf(double v) const;
+    // The cells a search for a point reads, first and last across and down.
+    struct Reach
+    {
+        std::int64_t x0, x1, y0, y1;
+    };
+    Reach ReachOf(const tavrel::geometry::CPoint3d& point) const;
     // The first slot to look in for a cell's key.
     std::size_t SlotOf(std::uint64_t key) const;
 
-    double m_cell = 0.0;
+    // One over the cells' width.
+    double m_perCell = 0.0;
     std::vector<CVertex*> m_vertices;
     // Vertex numbers by cell key, in one open table (a vertex is never taken out of it): the slots of
     // a key follow its first slot up to an empty one, so that a search reads a few neighbouring slots

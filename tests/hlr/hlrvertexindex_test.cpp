@@ -38,6 +38,8 @@ TEST_F(HlrVertexIndexTest, PointsWithinTheToleranceShareOneVertex)
         {{0.0, 0.0, 0}, {0.0007, 0.0007, 0}, true},         // each axis and the distance below it
         {{0.0, 0.0, 0}, {0.0008, 0.0008, 0}, false},        // each axis below, the distance not
         {{0.0995, 5.0, 0}, {0.1004, 5.0, 0}, true},         // on either side of a cell line
+        {{0.09999, 5.0, 0}, {0.10098, 5.0, 0}, true},       // almost the tolerance across it, upwards
+        {{5.0, 0.10001, 0}, {5.0, 0.09902, 0}, true},       // and downwards
         {{-0.0003, -0.0003, 0}, {0.0003, 0.0003, 0}, true}, // about the origin
         {{1e6, -1e6, 0}, {1e6 + 0.0005, -1e6, 0}, true},
     };
@@ -106,6 +108,42 @@ TEST_F(HlrVertexIndexTest, TheOrderOfThePointsDoesNotMatter)
         mixed.FindOrInsert(p);
     EXPECT_EQ(ordered.GetVertices().size(), 1600u);
     EXPECT_EQ(mixed.GetVertices().size(), 1600u);
+}
+
+// Asking ahead for what a search will read, before any vertex, after the places are let go, for points
+// that are no numbers or lie far off, changes no answer and files nothing.
+TEST_F(HlrVertexIndexTest, ASearchAskedForAheadChangesNoAnswer)
+{
+    const CPoint3d points[] = {{0.0, 0.0, 0},      {0.0004, 0.0, 0},       {0.0016, 0.0, 0},
+                               {0.0008, 0.0, 0},   {std::nan(""), 1.0, 0}, {HUGE_VAL, -HUGE_VAL, 0},
+                               {-1e300, 1e300, 0}, {0.0995, 5.0, 0},       {0.1004, 5.0, 0}};
+    CHlrVertexIndex plain;
+    std::vector<size_t> expected;
+    for (const CPoint3d& p : points)
+    {
+        CVertex* pVertex = plain.FindOrInsert(p);
+        expected.push_back(std::find(plain.GetVertices().begin(), plain.GetVertices().end(), pVertex) -
+                           plain.GetVertices().begin());
+    }
+    for (const CPoint3d& p : points)
+        m_index.Prefetch(p);
+    for (size_t k = 0; k < std::size(points); ++k)
+    {
+        if (k == 4)
+        {
+            m_index.ForgetPlaces();
+            for (const CPoint3d& p : points)
+                m_index.Prefetch(p);
+        }
+        m_index.Prefetch(points[(k + 1) % std::size(points)]);
+        CVertex* pVertex = m_index.FindOrInsert(points[k]);
+        const auto& vertices = m_index.GetVertices();
+        EXPECT_EQ(
+            static_cast<size_t>(std::find(vertices.begin(), vertices.end(), pVertex) - vertices.begin()),
+            expected[k])
+            << k;
+    }
+    EXPECT_EQ(m_index.GetVertices().size(), plain.GetVertices().size());
 }
 
 TEST_F(HlrVertexIndexTest, PointsThatAreNotNumbersEachGetTheirOwnVertex)
