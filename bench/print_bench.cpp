@@ -776,9 +776,16 @@ void BM_PageOutput(benchmark::State& state)
 
 // Named as the labels name them.
 BENCHMARK(BM_HlrCore)->Name("HlrCore")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The wireframe page's growth lies nearest its target and its pairs span half of it under load (the
+// work itself grows as the edges, ten times in instructions), so five repetitions could not settle it.
 BENCHMARK(BM_VectorPrint)
     ->Name("VectorPrint")
-    ->ArgsProduct({{0, 1, 2, 5}, {10000, 100000}})
+    ->ArgsProduct({{0}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kvbench::kSteadyRepetitions);
+BENCHMARK(BM_VectorPrint)
+    ->Name("VectorPrint")
+    ->ArgsProduct({{1, 2, 5}, {10000, 100000}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageOutput)->Name("PageOutput")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
