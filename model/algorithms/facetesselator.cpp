@@ -12,6 +12,44 @@
 
 using namespace tavrel::geometry;
 
+namespace
+{
+
+// The thread's tessellator between faces: making and freeing one was a tenth of the instructions of
+// meshing a face of a dozen corners, and a model's meshes ask for one a face. Each tessellation sets
+// the normal, the winding rule and the callbacks again, so nothing of the face before carries over.
+thread_local std::unique_ptr<platform::glu::Tessellator> t_pSpareTessellator;
+
+// Takes the spare (or makes a tessellator) for one polygon and gives it back when the polygon ended
+// cleanly. A tessellation that calls back into another one finds no spare and makes its own. A
+// polygon left open by an exception, or one GLU reported an error in, takes its tessellator with it:
+// GLU would report the open polygon to the next face's sink.
+class CBorrowedTessellator
+{
+public:
+    CBorrowedTessellator() : m_pTess(std::move(t_pSpareTessellator))
+    {
+        if (m_pTess == nullptr)
+            m_pTess = std::make_unique<platform::glu::Tessellator>();
+    }
+    ~CBorrowedTessellator()
+    {
+        if (m_bEnded && *m_pTess && t_pSpareTessellator == nullptr)
+            t_pSpareTessellator = std::move(m_pTess);
+    }
+    CBorrowedTessellator(const CBorrowedTessellator&) = delete;
+    CBorrowedTessellator& operator=(const CBorrowedTessellator&) = delete;
+
+    platform::glu::Tessellator& Get() { return *m_pTess; }
+    void Ended(bool bClean) { m_bEnded = bClean; }
+
+private:
+    std::unique_ptr<platform::glu::Tessellator> m_pTess;
+    bool m_bEnded = false;
+};
+
+} // namespace
+
 bool HasFiniteCoordinates(const double* pRecords, size_t count, size_t stride)
 {
     for (size_t i = 0; i < count; ++i, pRecords += stride)
@@ -56,6 +94,7 @@ void CFaceTesselator::edgeFlag(bool boundary)
 
 void CFaceTesselator::error(unsigned code)
 {
+    m_bGluError = true;
     Error(code);
 }
 
@@ -206,13 +245,18 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
         Error(platform::glu::kErrorCoordinateTooLarge);
         return;
     }
-    platform::glu::Tessellator tess;
+    CBorrowedTessellator borrowed;
+    platform::glu::Tessellator& tess = borrowed.Get();
     if (!tess)
         return;
     const CUnitVector3d normal = m_pFace->GetNormal();
-    // Without a usable normal GLU finds one from the corners.
+    // Without a usable normal GLU finds one from the corners; a zero normal asks it to, also of a
+    // tessellator the face before gave one.
     if (std::isfinite(normal.m_x) && std::isfinite(normal.m_y) && std::isfinite(normal.m_z))
         tess.setNormal(normal.m_x, normal.m_y, normal.m_z);
+    else
+        tess.setNormal(0.0, 0.0, 0.0);
+    m_bGluError = false;
     SetCallbacks(tess);
     tess.setWindingRule(platform::glu::WindingRule::Positive);
     tess.beginPolygon(*this);
@@ -234,4 +278,5 @@ void CFaceTesselator::Tesselate(void* pContext, bool bIncludeOpenings, bool bNor
                 pOpening->AddContour(tess, bNormals);
     }
     tess.endPolygon();
+    borrowed.Ended(!m_bGluError);
 }

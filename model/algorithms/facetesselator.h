@@ -69,4 +69,5 @@ protected:
     bool m_bNormals;
     std::list<double*> m_combinedVertices;
     unsigned m_callbacks = 0;
+    bool m_bGluError = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "foundation/cexception.h"
 #include "geometry/polygonmesh.h"
@@ -337,13 +338,47 @@ CUnitVector3d CFaceToMesh::PointNormal(const CPoint3d& p) const
     return planeNormal;
 }
 
+void CFaceToMesh::PrepareVertices(bool bNormals)
+{
+    CFaceTesselator::PrepareVertices(bNormals);
+    m_nRecords = 0;
+    for (int i = 0; i < m_nLoops; ++i)
+        m_nRecords += static_cast<size_t>(m_pLoopCounts[i]);
+    if (m_nRecords > kInlineRecords)
+    {
+        m_moreRecordPoints.assign(m_nRecords, 0);
+        m_pRecordPoints = m_moreRecordPoints.data();
+        return;
+    }
+    m_pRecordPoints = m_inlineRecordPoints;
+    std::fill_n(m_pRecordPoints, m_nRecords, 0);
+}
+
+int* CFaceToMesh::RecordPoint(const double* pRecord)
+{
+    if (m_pVertexData == nullptr || m_pRecordPoints == nullptr)
+        return nullptr;
+    // Addresses as numbers: a record of another array compares with this one's bounds unordered.
+    const auto address = reinterpret_cast<std::uintptr_t>(pRecord);
+    const auto first = reinterpret_cast<std::uintptr_t>(m_pVertexData);
+    if (address < first)
+        return nullptr;
+    // GLU hands back the addresses it was given, so one inside the array starts a record.
+    const size_t offset = (address - first) / sizeof(double);
+    const size_t k = HasNormals() ? offset / 6 : offset / 3;
+    return k < m_nRecords ? m_pRecordPoints + k : nullptr;
+}
+
 void CFaceToMesh::Vertex(const double* pRecord)
 {
     if (m_pMesh == nullptr)
         return;
     const CPoint3d p(pRecord[0], pRecord[1], pRecord[2]);
     const int before = m_pMesh->CountPoints();
-    const int i = m_pMesh->AddPoint(p);
+    int* pKnown = RecordPoint(pRecord);
+    const int i = pKnown != nullptr && *pKnown != 0 ? *pKnown : m_pMesh->AddPoint(p);
+    if (pKnown != nullptr)
+        *pKnown = i;
     const int s = m_bEdgeFlag ? i : -i;
     m_triangle[m_nTriangleVertices++] = s;
     if (m_nTriangleVertices == 3)

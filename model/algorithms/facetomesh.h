@@ -3,6 +3,9 @@
 // mapping: model points into the plane's frame, then (x, y, 1) to the homogeneous (u, v, q).
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include "geometry/matrix3x3.h"
 #include "geometry/plane.h"
 #include "geometry/point2d.h"
@@ -71,16 +74,29 @@ public:
     void EdgeFlag(unsigned char flag) override;
     void Vertex(const double* pRecord) override;
     void End() override;
+    void PrepareVertices(bool bNormals) override;
 
     const CFaceUVMapping& GetMapping() const { return m_mapping; }
 
 private:
     void ReserveMesh();
     tavrel::geometry::CUnitVector3d PointNormal(const tavrel::geometry::CPoint3d& p) const;
+    // The slot of a record of the face's own loops, null for another record (a crossing's, an
+    // opening's).
+    int* RecordPoint(const double* pRecord);
 
     tavrel::geometry::CPolygonMesh* m_pMesh;
     int m_nTriangleVertices;
     int m_triangle[3];
     bool m_bEdgeFlag;
     CFaceUVMapping m_mapping;
+    // The mesh point each record of the face's loops became at its first vertex, 0 before. GLU gives
+    // a corner once for each of its triangles, and finding the equal point searches the whole mesh;
+    // the answer cannot change while only this face adds points. Inline for the faces most models
+    // hold, so that a face costs no allocation for it.
+    static constexpr size_t kInlineRecords = 64;
+    int m_inlineRecordPoints[kInlineRecords];
+    std::vector<int> m_moreRecordPoints;
+    int* m_pRecordPoints = nullptr;
+    size_t m_nRecords = 0;
 };

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <deque>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "geometry/polygonmesh.h"
@@ -12,8 +17,10 @@
 #include "model/materials/materialmanager.h"
 #include "model/materials/texture.h"
 #include "model/topology/edge.h"
+#include "model/topology/edgeuse.h"
 #include "model/topology/face.h"
 #include "model/topology/loop.h"
+#include "model/topology/vertex.h"
 #include "platform/glu/tessellator.h"
 #include "tests/support/merge_helpers.h"
 
@@ -46,6 +53,104 @@ public:
         builder.Tesselate(nullptr, true, false);
     }
 };
+
+// A mesh made as a tessellator of its own for the face makes it, every vertex GLU gives searched among
+// the mesh's points: what the builder's reused tessellator and its remembered corners must give again.
+class CFreshMesh : public platform::glu::TessellationSink
+{
+public:
+    explicit CFreshMesh(CPolygonMesh& mesh) : m_mesh(mesh) {}
+
+    void Add(CFace* pFace)
+    {
+        std::vector<std::vector<double>> loops;
+        for (int i = 0; i < pFace->CountLoops(); ++i)
+        {
+            loops.emplace_back();
+            CEdgeUse* pFirst = pFace->GetLoop(i)->GetFirstEdgeUse();
+            CEdgeUse* pUse = pFirst;
+            do
+            {
+                const CPoint3d& p = pUse->GetStart()->GetPosition();
+                loops.back().insert(loops.back().end(), {p.m_x, p.m_y, p.m_z});
+                pUse = pUse->GetNext();
+            } while (pUse != pFirst);
+        }
+        platform::glu::Tessellator tess;
+        const CUnitVector3d n = pFace->GetNormal();
+        if (std::isfinite(n.m_x) && std::isfinite(n.m_y) && std::isfinite(n.m_z))
+            tess.setNormal(n.m_x, n.m_y, n.m_z);
+        tess.setWindingRule(platform::glu::WindingRule::Positive);
+        tess.beginPolygon(*this);
+        for (std::vector<double>& loop : loops)
+        {
+            tess.beginContour();
+            for (size_t k = 0; k < loop.size(); k += 3)
+                tess.vertex(&loop[k], &loop[k]);
+            tess.endContour();
+        }
+        tess.endPolygon();
+    }
+
+    unsigned callbacks() const override { return kAll; }
+    void edgeFlag(bool boundary) override { m_bBoundary = boundary; }
+    void vertex(void* pData) override
+    {
+        const auto* pRecord = static_cast<const double*>(pData);
+        const int i = m_mesh.AddPoint(CPoint3d(pRecord[0], pRecord[1], pRecord[2]));
+        m_triangle[m_nVertices++] = m_bBoundary ? i : -i;
+        if (m_nVertices == 3)
+        {
+            m_mesh.AddPolygon(3, m_triangle);
+            m_nVertices = 0;
+        }
+    }
+    void combine(const double position[3], void* [4], const float[4], void** ppOut) override
+    {
+        m_crossings.push_back({position[0], position[1], position[2]});
+        *ppOut = m_crossings.back().data();
+    }
+
+private:
+    CPolygonMesh& m_mesh;
+    std::deque<std::array<double, 3>> m_crossings;
+    bool m_bBoundary = true;
+    int m_triangle[3] = {0, 0, 0};
+    int m_nVertices = 0;
+};
+
+// The points from number firstPoint on, bit for bit, and the polygons from firstPolygon on, each with
+// its signed indices in order.
+std::string Describe(const CPolygonMesh& mesh, int firstPoint = 1, int firstPolygon = 1)
+{
+    std::string text;
+    for (int i = firstPoint; i <= mesh.CountPoints(); ++i)
+    {
+        const CPoint3d& p = mesh.GetPoint(i);
+        char point[96];
+        std::snprintf(point, sizeof(point), "p%d %a %a %a\n", i, p.m_x, p.m_y, p.m_z);
+        text += point;
+    }
+    for (int p = firstPolygon; p <= mesh.CountPolygons(); ++p)
+    {
+        text += "t";
+        for (int v = 1; v <= mesh.CountPolygonVertices(p); ++v)
+            text += " " + std::to_string(mesh.GetPolygonVertexIndex(p, v));
+        text += "\n";
+    }
+    return text;
+}
+
+std::vector<CPoint3d> Circle(int n, double r, double x, double y, bool bClockwise)
+{
+    std::vector<CPoint3d> corners;
+    for (int i = 0; i < n; ++i)
+    {
+        const double a = (bClockwise ? -2.0 : 2.0) * M_PI * i / n;
+        corners.emplace_back(x + r * std::cos(a), y + r * std::sin(a), 0.0);
+    }
+    return corners;
+}
 
 int CountNegative(const CPolygonMesh& mesh, int polygon)
 {
@@ -292,4 +397,75 @@ TEST_F(FaceToMesh, ADegenerateLoopGivesNoTriangles)
     }
     EXPECT_EQ(mesh.CountPolygons(), 0);
     pFace->Erase();
+}
+
+TEST_F(FaceToMesh, MeshesMatchAFreshTessellatorSearchingEveryVertex)
+{
+    // Loose faces on a plane of their own: a crossing or a degenerate loop is no face the model's
+    // operations would keep.
+    auto loose = [this](const std::vector<CPoint3d>& corners, const CPlane& plane)
+    {
+        std::vector<CEdge*> edges = Ring(corners);
+        return new CFace(static_cast<int>(edges.size()), edges.data(), plane);
+    };
+    CUnitVector3d unknown;
+    unknown.m_x = std::numeric_limits<double>::quiet_NaN();
+    unknown.m_y = 0.0;
+    unknown.m_z = 0.0;
+    struct Case
+    {
+        const char* name;
+        CFace* pFace;
+    };
+    CFace* pHoled = Square(6.0);
+    Hole(pHoled, {{2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}});
+    CFace* pTwoHoles = Polygon({{10, 0, 0}, {20, 0, 0}, {20, 4, 0}, {10, 4, 0}});
+    Hole(pTwoHoles, {{11, 1, 0}, {13, 1, 0}, {13, 3, 0}, {11, 3, 0}});
+    Hole(pTwoHoles, {{15, 1, 0}, {17, 1, 0}, {17, 3, 0}, {15, 3, 0}});
+    // More corners than the builder keeps without allocating, and a hole that adds more.
+    CFace* pRing = Polygon(Circle(80, 10.0, 40.0, 0.0, false));
+    Hole(pRing, Circle(40, 4.0, 40.0, 0.0, true));
+    const std::vector<Case> cases = {
+        {"convex", Square()},
+        {"convex sharing corners", Polygon({{2, 0, 0}, {4, 0, 0}, {4, 2, 0}, {2, 2, 0}})},
+        {"concave", Polygon({{0, 10, 0}, {6, 10, 0}, {6, 12, 0}, {2, 12, 0}, {2, 16, 0}, {0, 16, 0}})},
+        {"a hole", pHoled},
+        {"two holes", pTwoHoles},
+        {"collinear corners",
+         Polygon({{0, 20, 0}, {1, 20, 0}, {2, 20, 0}, {2, 21, 0}, {2, 22, 0}, {0, 22, 0}})},
+        {"tilted", Polygon({{0, 0, 5}, {3, 0, 6}, {4, 2, 6.5}, {1, 3, 5.5}})},
+        {"many corners", Polygon(Circle(90, 5.0, -20.0, 0.0, false))},
+        {"many corners and a hole", pRing},
+        {"degenerate", loose({{0, 30, 0}, {1, 30, 0}, {2, 30, 0}, {3, 30, 0}}, CPlane(0, 0, 1, 0))},
+        {"crossing", loose({{0, 40, 0}, {2, 42, 0}, {2, 40, 0}, {0, 42, 0}}, CPlane(0, 0, 1, 0))},
+        {"facing down", loose({{0, 50, 0}, {0, 52, 0}, {2, 52, 0}, {2, 50, 0}}, CPlane(0, 0, -1, 0))},
+        // After a face whose normal points the other way: GLU must find this one's from the corners.
+        {"no usable normal",
+         loose({{0, 60, 0}, {2, 60, 0}, {2, 62, 0}, {0, 62, 0}}, CPlane(CPoint3d(), unknown))},
+        {"convex again", Polygon({{0, 70, 0}, {3, 70, 0}, {3, 71, 0}, {0, 71, 0}})},
+    };
+    // Each face in a mesh of its own, then all of them in one, where later faces meet earlier points.
+    CPolygonMesh shared;
+    CPolygonMesh expectedShared;
+    CFreshMesh fresh(expectedShared);
+    for (const Case& c : cases)
+    {
+        CPolygonMesh mesh;
+        CPolygonMesh expected;
+        Mesh(c.pFace, mesh);
+        CFreshMesh(expected).Add(c.pFace);
+        EXPECT_EQ(Describe(mesh), Describe(expected)) << c.name;
+        const int points = shared.CountPoints();
+        const int polygons = shared.CountPolygons();
+        Mesh(c.pFace, shared);
+        fresh.Add(c.pFace);
+        EXPECT_EQ(Describe(shared, points + 1, polygons + 1),
+                  Describe(expectedShared, points + 1, polygons + 1))
+            << c.name << " in the shared mesh";
+        EXPECT_EQ(shared.CountPoints(), expectedShared.CountPoints()) << c.name;
+    }
+    EXPECT_GT(shared.CountPolygons(), 200);
+    for (const Case& c : cases)
+        if (c.pFace->GetParent() == nullptr)
+            c.pFace->Erase();
 }
