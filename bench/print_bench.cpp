@@ -775,7 +775,13 @@ void BM_PageOutput(benchmark::State& state)
 } // namespace
 
 // Named as the labels name them.
-BENCHMARK(BM_HlrCore)->Name("HlrCore")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The hidden-line run is the wireframe page's baseline, so it takes the page's repetitions.
+BENCHMARK(BM_HlrCore)
+    ->Name("HlrCore")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kvbench::kSteadyRepetitions);
 // The wireframe page's growth lies nearest its target and its pairs span half of it under load (the
 // work itself grows as the edges, ten times in instructions), so five repetitions could not settle it.
 BENCHMARK(BM_VectorPrint)
