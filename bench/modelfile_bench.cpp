@@ -48,6 +48,7 @@
 #include "model/topology/vertex.h"
 #include "model/undo/undomanager.h"
 #include "model/undo/versioninfo.h"
+#include "platform/base/heap.h"
 
 namespace
 {
@@ -603,6 +604,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // The warm rounds are the loads and saves of a program that has shown a model: its view keeps the
+    // freed heap resident from then on. Left to glibc's own thresholds, which move with the sizes freed,
+    // a round ran at one of two speeds (about 105 and 175 ms a load here) by what the round before it
+    // had freed, and the ratios of the loads flipped across their targets with the draw. The first loads
+    // (RunFirstLoad, above) keep the heap as a fresh process starts with it.
+    KeepFreedHeapResident();
     // Recorded before any timing, so that no case pays for it.
     RecordedSave();
     RecordedLoad();
