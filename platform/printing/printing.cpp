@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "platform/application/alert.h"
 #include "platform/application/filepanel.h"
@@ -45,6 +46,7 @@ constexpr Paper kPapers[] = {
 constexpr double kDeviceUnitsPerPoint = 8.0;
 // A document drawn within this many seconds shows no progress panel; a longer one shows it this soon.
 constexpr double kProgressPanelDelay = 0.3;
+double s_progressPanelDelay = kProgressPanelDelay;
 // Seconds between turns of the run loop while a page draws: often enough that the panel's bar and
 // the windows keep up, seldom enough that the drawing loses little.
 constexpr double kTurnInterval = 0.04;
@@ -597,7 +599,7 @@ bool PrintOperation::continuePage(double fraction)
     const double now = monotonicTime();
     if (!m_progressPanel)
     {
-        if (now - m_documentStart < kProgressPanelDelay)
+        if (now - m_documentStart < s_progressPanelDelay)
             return true;
         m_progressPanel = std::make_unique<ProgressPanel>();
         m_progressPanel->setTitle(String(u"Printing"));
@@ -688,6 +690,11 @@ std::unique_ptr<PrintPanelPresenter> setPrintPanelPresenter(std::unique_ptr<Prin
 {
     std::swap(panelState().presenter, presenter);
     return presenter;
+}
+
+double setProgressPanelDelay(double seconds)
+{
+    return std::exchange(s_progressPanelDelay, seconds);
 }
 
 int printPanelCount()

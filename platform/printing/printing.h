@@ -285,6 +285,10 @@ public:
 
 // Replaces the presenter (null: the headless one) and answers the previous.
 std::unique_ptr<PrintPanelPresenter> setPrintPanelPresenter(std::unique_ptr<PrintPanelPresenter> presenter);
+// Replaces how long a document draws before its progress panel shows (0.3 s), answering the previous.
+// A test through the window sets none, so that the panel comes up at the page's first turn and the print
+// is still on its way however fast the machine draws.
+double setProgressPanelDelay(double seconds);
 // How many print panels ran since the start, and the last request's accessory view (tests read these).
 int printPanelCount();
 View* lastPrintPanelAccessory();

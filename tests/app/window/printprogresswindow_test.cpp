@@ -1,8 +1,9 @@
 // A long vector print through the model window on an X server (ctest starts this program under
 // xvfb-run): File > Print... on a model of many faces, the print panel answered with a PDF file. The
-// progress panel comes up within a second, the model window goes on drawing while the hidden-line run
+// progress panel comes up within seconds, the model window goes on drawing while the hidden-line run
 // works, and the panel's Cancel, clicked, stops the print: no file is left, and the window takes input
-// again.
+// again. The panel's delay (0.3 s of drawing, which the print operation's own tests hold to) is set to
+// none here: a fast machine printed this model within it, no panel came, and the test waited for one.
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -226,6 +227,7 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     ASSERT_TRUE(WriteGrid(model, 150, 100));
     const fs::path pdf = dir / "grid.pdf";
 
+    const double savedPanelDelay = platform::setProgressPanelDelay(0.0);
     platform::Application::shared().reset();
     auto& loop = platform::RunLoop::main();
     loop.reset();
@@ -336,8 +338,8 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
     EXPECT_EQ(seen.reached, "the print over") << err.str();
     EXPECT_TRUE(seen.bPanelOnScreen);
     EXPECT_GE(seen.panelAfter, 0.0);
-    // Within seconds, long before the print would end: the panel waits for 0.3 s of drawing, and a
-    // loaded two-core machine running the sanitizers may take the rest to set the print up.
+    // Within seconds, at the page's first turn: a loaded two-core machine running the sanitizers may take
+    // that long to set the print up.
     EXPECT_LT(seen.panelAfter, 3.0);
     EXPECT_EQ(seen.message, "Printing \u201Cgrid\u201D (page 1 of 1)");
     EXPECT_TRUE(seen.bWindowModal);
@@ -357,6 +359,7 @@ TEST(PrintProgressWindowTest, ALongVectorPrintShowsItsProgressKeepsTheWindowDraw
               << " s while the panel was up\n";
 
     platform::setPrintPanelPresenter(std::move(previousPanels));
+    platform::setProgressPanelDelay(savedPanelDelay);
     platform::UserDefaults::standard().setFile(savedDefaults);
     fs::remove_all(dir);
 }
