@@ -184,16 +184,22 @@ void CBackgroundImageSource::Serialize(CArchive& ar, int form)
     }
     CDib* pDib = nullptr;
     ar >> pDib;
+    if (storage_ != kStoreProxy && pDib == nullptr)
+        AfxAssertFailedLine(__FILE__, __LINE__, "image_dib_ != NULL");
+    if (pDib != nullptr && !pDib->HasImage())
+    {
+        // A bitmap without its picture (none stored, or one that did not decode) is left out, as its
+        // other holders leave it out. The background is then one whose picture is missing: it keeps
+        // its size and shows its outline and notice, and a save stores no picture that a later read
+        // would refuse.
+        CDib::DropRead(ar, pDib);
+        pDib = nullptr;
+        storage_ = kStoreProxy;
+    }
     if (storage_ == kStoreProxy)
-    {
         proxy_dib_ = pDib;
-    }
     else
-    {
-        if (pDib == nullptr)
-            AfxAssertFailedLine(__FILE__, __LINE__, "image_dib_ != NULL");
         image_dib_ = pDib;
-    }
     if (pDib != nullptr)
         pDib->AddReference();
     if (form >= 1)
@@ -613,6 +619,7 @@ void CBackgroundImage::Serialize(CArchive& ar)
         }
     }
     CDib* pDib = nullptr;
+    bool bDropped = false;
     if (schema == 0)
     {
         bool bHasImage = false;
@@ -629,15 +636,30 @@ void CBackgroundImage::Serialize(CArchive& ar)
                 delete pBody;
                 throw;
             }
-            pDib = pBody;
+            // Read in place, the body is no object of the archive's, which has nothing to forget: one
+            // without its picture is freed here.
+            if (pBody->HasImage())
+                pDib = pBody;
+            else
+                delete pBody;
+            bDropped = pDib == nullptr;
         }
     }
     else if (schema == 1)
     {
         ar >> pDib;
+        if (pDib != nullptr && !pDib->HasImage())
+        {
+            CDib::DropRead(ar, pDib);
+            pDib = nullptr;
+            bDropped = true;
+        }
     }
     if (pDib != nullptr)
         source_.SetDib(pDib);
+    // As for a source read whole: without its picture the background is one whose picture is missing.
+    if (bDropped)
+        source_.storage_ = CBackgroundImageSource::kStoreProxy;
 }
 
 // ---- validity

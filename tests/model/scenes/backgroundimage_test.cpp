@@ -573,6 +573,80 @@ TEST_F(BackgroundImageTest, BrokenRecordsAreRefused)
     }
 }
 
+// A bitmap read without its picture, stored empty or as bytes that decode as nothing, in every place a
+// background record keeps one: the background reads as one whose picture is missing, passes the check,
+// and is saved and read again without a picture and without a failed check on the way.
+TEST_F(BackgroundImageTest, BitmapsWithoutTheirPictureAreLeftOut)
+{
+    ReferencePath reference(u"/m.kvr");
+    auto emptyBitmap = [](kvtest::ByteWriter& w) { w.U32(4).U32(0); }; // a PNG of no bytes
+    auto undecodable = [](kvtest::ByteWriter& w) { w.U32(4).U32(8).Raw("notapng!", 8); };
+    using Body = std::function<void(kvtest::ByteWriter&)>;
+    struct Case
+    {
+        const char* what;
+        UINT schema;
+        int storage; // as stored; -1 for the schemas that store none
+        Body bitmap;
+        int width; // the size the record stores, kept without the picture
+    };
+    const Case cases[] = {
+        {"full image, empty", 9, CBackgroundImageSource::kStoreImage, emptyBitmap, 40},
+        {"full image, undecodable", 9, CBackgroundImageSource::kStoreImage, undecodable, 40},
+        {"proxy, undecodable", 9, CBackgroundImageSource::kStoreProxy, undecodable, 40},
+        {"schema 1 object, undecodable", 1, -1, undecodable, 0},
+        {"schema 0 body in place, empty", 0, -1, emptyBitmap, 0},
+        {"schema 0 body in place, undecodable", 0, -1, undecodable, 0},
+    };
+    for (const Case& c : cases)
+    {
+        kvtest::ByteWriter w = BackgroundRecordHead();
+        WideString(w, u"/p.png");
+        if (c.schema >= 2)
+        {
+            w.I32(c.storage).NewClass("CDib", 3);
+            c.bitmap(w);
+            w.I32(c.width).I32(30).I32(0).I32(0);
+        }
+        w.U8(1).F64(1.0).U32(0);
+        if (c.schema >= 2)
+            w.F64(0.0).F64(0.0).F64(0.0).F64(0.0);
+        else if (c.schema == 1)
+            c.bitmap(w.NewClass("CDib", 3));
+        else
+            c.bitmap(w.U8(1));
+        w.I32(0x5EA1ED);
+        CBackgroundImage image;
+        LONG sentinel = 0;
+        testing::internal::CaptureStderr();
+        {
+            BackgroundSchema schema(c.schema);
+            LoadBytes(w.Bytes(),
+                      [&](CArchive& ar)
+                      {
+                          image.Serialize(ar);
+                          ar >> sentinel;
+                      });
+        }
+        EXPECT_EQ(sentinel, 0x5EA1ED) << c.what;
+        EXPECT_EQ(image.GetDib(), nullptr) << c.what;
+        EXPECT_EQ(image.GetProxyDib(), nullptr) << c.what;
+        EXPECT_EQ(image.GetStorage(), CBackgroundImageSource::kStoreProxy) << c.what;
+        EXPECT_EQ(image.GetWidth(), c.width) << c.what;
+        EXPECT_EQ(image.CheckValidity(0, nullptr), 0) << c.what;
+        kvtest::FileVersionScope version(KORVANTA7_0);
+        const Bytes stored = StoreBytes([&](CArchive& ar) { image.Serialize(ar); });
+        CBackgroundImage read;
+        LoadBytes(stored, [&](CArchive& ar) { read.Serialize(ar); });
+        EXPECT_EQ(testing::internal::GetCapturedStderr().find("failed assertion"), std::string::npos)
+            << c.what;
+        EXPECT_EQ(read.GetDib(), nullptr) << c.what;
+        EXPECT_EQ(read.GetProxyDib(), nullptr) << c.what;
+        EXPECT_EQ(read.GetWidth(), c.width) << c.what;
+        EXPECT_EQ(read.CheckValidity(0, nullptr), 0) << c.what;
+    }
+}
+
 TEST_F(BackgroundImageTest, ValidityRepairsOpacityAndReportsBadImages)
 {
     ReferencePath reference(u"/m.kvr");
