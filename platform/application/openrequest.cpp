@@ -277,8 +277,22 @@ std::string canonicalWaylandDisplay(std::string_view display, std::string_view r
             return std::string();
         path = fs::path(runtimeFolder) / path;
     }
-    // One socket however its folders are reached (a link such as /var/run to /run, "..", "//").
+    // The system looks a path up part by part: past a part that does not exist no ".." leads back, so
+    // such a name reaches no socket. A normal form would take the ".." away with the part before it and
+    // leave a name through folders that do exist, whose links the next look would follow: not a name
+    // that names itself again.
     std::error_code error;
+    bool bReached = true;
+    fs::path reached;
+    for (const fs::path& part : path)
+    {
+        bReached = bReached && fs::exists(reached / part, error);
+        if (bReached)
+            reached /= part;
+        else if (part == "..")
+            return std::string();
+    }
+    // One socket however its folders are reached (a link such as /var/run to /run, "..", "//").
     fs::path canonical = fs::weakly_canonical(path, error);
     if (error)
         canonical = path.lexically_normal();

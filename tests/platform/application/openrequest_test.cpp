@@ -274,6 +274,10 @@ TEST_F(SocketPathTest, AWaylandDisplayIsItsSocketsPath)
         {"through a link to the folder", "wayland-1", (m_dir / "link").string(), socket},
         {"the runtime folder with a slash at its end", "wayland-1", runtime.string() + "/", socket},
         {"through the folder's parent", "sub/../wayland-1", runtime.string(), socket},
+        // The system finds nothing past a folder that does not exist, whatever ".." follows it.
+        {"through a missing folder and back", "gone/../wayland-1", runtime.string(), ""},
+        {"through a missing folder back to a link", "gone/../../link/wayland-1", runtime.string(), ""},
+        {"through a missing folder at the root", "/kv-gone/.." + socket, "", ""},
         {"unset: the first display", "", runtime.string(), (runtime / "wayland-0").string()},
         {"another display", "wayland-2", runtime.string(), (runtime / "wayland-2").string()},
         {"by name without a runtime folder", "wayland-1", "", ""},
