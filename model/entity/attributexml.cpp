@@ -273,7 +273,9 @@ CAttributeNamed* ReadDictionaryContent(tavrel::IXMLInput& input)
         input.GetAttribute(kKey, key);
         CTypedValue value;
         ReadTypedValueXML(input, value);
-        pDictionary->SetValue(UStringToCString(key), value);
+        // The stored list ends at its first empty key, so an entry without one is left out here.
+        if (!key.empty())
+            pDictionary->SetValue(UStringToCString(key), value);
     }
     input.EndElement(entry);
     return pDictionary;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/cexception.h"
 #include "foundation/typedvalue.h"
 #include "geometry/point3d.h"
 #include "geometry/unitvector3d.h"
@@ -157,6 +158,39 @@ TEST_F(AttributeXMLTest, DictionariesRoundTripInKeyOrder)
     EXPECT_EQ(pRead->GetValue(u"a").AsString(), CString(u"one"));
     EXPECT_EQ(pRead->GetValue(u"b").AsInt(), 2);
     EXPECT_DOUBLE_EQ(pRead->GetValue(u"c").AsDouble(), 3.25);
+}
+
+// A package may hold an entry without its key, which no dictionary can keep: it is left out, the
+// entries around it are read, and no check fails.
+TEST_F(AttributeXMLTest, AnEntryWithoutItsKeyIsLeftOut)
+{
+    LocalMaterial material;
+    auto* pDictionary = new CAttributeNamed(u"props");
+    pDictionary->SetValue(u"a", CTypedValue(1));
+    pDictionary->SetValue(u"b", CTypedValue(2));
+    pDictionary->SetValue(u"c", CTypedValue(3));
+    material.AddAttribute(pDictionary);
+    std::string xml =
+        kvtest::WriteXMLPart("root", tavrel::kTypesNamespace,
+                             [&](tavrel::IXMLOutput& out)
+                             { WriteAttributeDictionariesXML(out, material.GetAttributeContainer()); });
+    const size_t at = xml.find("key=\"b\"");
+    ASSERT_NE(at, std::string::npos) << xml;
+    xml.replace(at, 7, "key=\"\"");
+
+    LocalMaterial target;
+    auto in = kvtest::ReadXMLPart(xml);
+    ASSERT_TRUE(in->BeginElement(ustring("root")));
+    const int checksBefore = AfxFailedAssertionCount();
+    EXPECT_TRUE(ReadAttributeDictionariesXML(*in, &target));
+    EXPECT_EQ(AfxFailedAssertionCount(), checksBefore);
+    ASSERT_NE(target.GetAttributeContainer(), nullptr);
+    ASSERT_EQ(target.GetAttributeContainer()->GetCount(), 1);
+    auto* pRead = dynamic_cast<CAttributeNamed*>(target.GetAttributeContainer()->GetAt(0));
+    ASSERT_NE(pRead, nullptr);
+    ASSERT_EQ(pRead->GetValues().size(), 2u);
+    EXPECT_EQ(pRead->GetValue(u"a").AsInt(), 1);
+    EXPECT_EQ(pRead->GetValue(u"c").AsInt(), 3);
 }
 
 TEST_F(AttributeXMLTest, ListsReadAsFarAsTheyGo)
